@@ -1,0 +1,36 @@
+# Wraps the CMake build: `make` builds, `make test` installs what is missing,
+# builds and runs every test (then the unit tests again under ASan/UBSan),
+# `make demo` runs the sort utility on the first sample job.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+JOBS       ?= $(shell nproc)
+
+.PHONY: all configure test unit-test sanitize demo deps clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+configure:
+	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+deps:
+	scripts/install-deps
+
+test: deps all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) sanitize
+
+unit-test: all
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
+
+sanitize:
+	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORAX_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit --timeout 900
+
+demo: all
+	cd examples && ../$(BUILD)/bin/veltrix SORT01.JCL; echo "exit code $$?"; cat SORT01.OUT 2>/dev/null || true
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,504 @@
+// The sort engine: one state object and the steps of a job.
+//
+// A job (sort_files, C_S_2MAINS) or a record-level sort (S_1RAAT) runs on one
+// Engine: the entries fill its state, every step is a member function that
+// reads and writes that state and reports success (true) or failure (false,
+// with `status` set and `step_failed` = 1). Callers stop at the first failure,
+// so the status a job reports is its first error. Nothing throws.
+//
+// The engine comes in variants (EngineVariant): the later level, which
+// libsortengine and ZEMBAK carry, and the earlier level carried by the sort
+// utility, each in a DOS or a Windows build. The variant is fixed when the
+// Engine is made.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "sort_engine.h"
+#include "system_services.h"
+#include "word_tables.h"
+
+namespace engine {
+
+enum class EngineLevel : uint8_t { later, earlier };
+enum class EngineBuild : uint8_t { dos, windows };
+
+struct EngineVariant {
+  EngineLevel level = EngineLevel::later;
+  EngineBuild build = EngineBuild::dos;
+  bool os2 = false;  // the OS/2 build of the earlier level (PVELTRIX)
+
+  constexpr bool earlier() const { return level == EngineLevel::earlier; }
+  constexpr bool windows() const { return build == EngineBuild::windows; }
+  // F: the block size used when CORE is 0 (or, at the earlier level, not given).
+  constexpr uint32_t fixed_block_size() const {
+    return (level == EngineLevel::later && build == EngineBuild::dos) ? 61152 : 60000;
+  }
+  // Bytes a RecordDescriptor takes in the descriptor area (decides its capacity).
+  constexpr uint32_t descriptor_size() const { return build == EngineBuild::windows ? 11 : 12; }
+  const WordTables& tables() const { return earlier() ? kEarlierWordTables : kLaterWordTables; }
+};
+
+inline constexpr EngineVariant kLaterDos{EngineLevel::later, EngineBuild::dos, false};
+inline constexpr EngineVariant kLaterWindows{EngineLevel::later, EngineBuild::windows, false};
+inline constexpr EngineVariant kEarlierDos{EngineLevel::earlier, EngineBuild::dos, false};
+inline constexpr EngineVariant kEarlierOs2{EngineLevel::earlier, EngineBuild::dos, true};
+
+// Fixed sizes of the engine's tables.
+inline constexpr int kMaxSortKeys = 20;
+inline constexpr int kMaxOutrecItems = 20;
+inline constexpr int kMaxDupFields = 20;
+inline constexpr int kMaxSumFields = 20;
+inline constexpr int kMaxConditions = 40;
+inline constexpr int kConditionStackSize = 100;
+inline constexpr int kMaxBlocks = 30;
+inline constexpr int kMaxHandles = 30;
+inline constexpr int kConflictFlagCount = 20;
+inline constexpr int kFileNameSize = 264;       // one name buffer, NUL included
+inline constexpr int kWorkDirectorySize = 50;   // 49 characters and a NUL
+inline constexpr uint32_t kWorkRecordHeaderSize = 6;
+
+// Length codes of key, duplicate and condition fields.
+inline constexpr uint16_t kLengthDelimited = 0;      // "#n": the n-th delimited field
+inline constexpr uint16_t kLengthToNul = 0xFFFF;     // Z: up to the first NUL or the record end
+inline constexpr uint16_t kLengthToEnd = 0x4545;     // E: from the position to the record end
+
+// The in-memory handle of one record of a run.
+struct RecordDescriptor {
+  uint8_t* record = nullptr;  // first byte, inside a memory block or a buffer
+  uint16_t length = 0;
+  uint32_t sequence = 0;  // input records numbered from 1 across all inputs
+  uint8_t keep = 0;       // 1 when the record passes INCL/OMIT
+};
+
+// CompareResult of every type compare.
+enum CompareResult : uint8_t { COMPARE_EQUAL = 0, COMPARE_FIRST_GREATER = 1, COMPARE_FIRST_LESS = 2 };
+
+// The operands of one type compare, set by its caller.
+struct CompareOperands {
+  const uint8_t* first = nullptr;
+  uint16_t first_length = 0;
+  const uint8_t* second = nullptr;
+  uint16_t second_length = 0;
+  uint16_t work_length = 0;
+};
+
+// A field found in a record by locate_field.
+struct FieldRef {
+  const uint8_t* start = nullptr;
+  uint16_t length = 0;
+};
+
+struct SortKey {
+  uint16_t position = 0;
+  uint16_t length = 0;  // kLengthDelimited, kLengthToNul or a byte count
+  uint8_t key_type = 0;
+  uint8_t order = 0;  // 0 ascending, 1 descending
+};
+
+enum ConditionKind : uint8_t { CONDITION_OPERAND = 0, CONDITION_AND = 1, CONDITION_OR = 2 };
+
+struct Condition {
+  uint8_t kind = CONDITION_OPERAND;
+  uint16_t position = 0;
+  uint16_t length = 0;
+  uint8_t key_type = 0;
+  uint8_t op = 0;
+  uint8_t value[51] = {};
+  uint16_t value_length = 0;
+  uint16_t second_position = 0;  // 0: compare with the value
+  uint16_t second_length = 0;
+};
+
+enum OutrecKind : uint8_t {
+  OUTREC_FIELD = 0,
+  OUTREC_RECL = 1,
+  OUTREC_RRN = 2,
+  OUTREC_RBA = 3,
+  OUTREC_BT_R = 5,
+  OUTREC_HL_R = 6,
+  OUTREC_DUPC = 7,
+  OUTREC_ARRN = 8,
+  OUTREC_TO_END = 0x45,   // 'E'
+  OUTREC_LITERAL = 0x4C,  // 'L'
+};
+
+struct OutrecItem {
+  uint8_t kind = OUTREC_FIELD;
+  uint16_t position = 0;
+  uint16_t length = 0;
+  uint8_t literal[21] = {};
+};
+
+struct DupField {
+  uint16_t position = 0;
+  uint16_t length = 0;  // kLengthDelimited, kLengthToEnd or a byte count
+};
+
+struct SumField {
+  uint16_t position = 0;
+  uint16_t length = 0;
+  uint8_t sum_type = 0;
+};
+
+template <class T, int N>
+struct EntryTable {
+  static constexpr uint16_t capacity = N;
+  uint16_t count = 0;
+  std::array<T, N> entries{};
+  void clear() { count = 0; entries = {}; }
+};
+
+// ConflictFlag indexes; a format's flag is 10 + its format number.
+enum ConflictIndex : uint8_t {
+  FLAG_ADDR = 0, FLAG_BYPA = 1, FLAG_INCL = 2, FLAG_KEYO = 3, FLAG_LIMI = 4,
+  FLAG_OMIT = 5, FLAG_OUTR = 6, FLAG_RECORD_LEVEL = 7, FLAG_RECO = 8, FLAG_SORT = 9,
+  FLAG_FIX = 10, FLAG_FE = 11, FLAG_TXT = 12, FLAG_VS = 13, FLAG_BT = 14,
+  FLAG_RV = 15, FLAG_CVS = 16, FLAG_PRE = 17, FLAG_GP = 18, FLAG_DB3 = 19,
+};
+
+// Keywords whose only trace is a "given" flag (or that also need one).
+enum GivenIndex : uint8_t {
+  GIVEN_CORE, GIVEN_DELI, GIVEN_PAUS, GIVEN_WORK, GIVEN_ALTS, GIVEN_EQUA, GIVEN_DUPO,
+  GIVEN_DUPI, GIVEN_DUPE, GIVEN_ORIG, GIVEN_APOS, GIVEN_SUM, GIVEN_APPE, GIVEN_OVER,
+  GIVEN_OPEN, GIVEN_NOYI, GIVEN_VERB, GIVEN_COUNT,
+};
+
+// What a format's record reader found at the read position.
+enum class RecordScan : uint8_t { whole, end_marker, incomplete };
+
+// Filter verdicts (filter_result).
+enum FilterResult : uint8_t { FILTER_DELIVER = 0, FILTER_NOTHING = 1, FILTER_DELIVERED_HELD = 2 };
+
+// One merge stream: a work file read through its own memory block.
+struct MergeStream {
+  FileHandle handle = kNoHandle;
+  uint8_t* record = nullptr;  // WorkRecordHeader of the current record; null = none left
+  uint32_t bytes = 0;         // bytes read into the buffer by the last read
+  uint8_t read_to_end = 0;    // the last read returned less than a block
+};
+
+// The whole state of a job or record-level sort. reset_engine_state clears
+// everything but the caller's texts and references.
+struct EngineState {
+  // --- caller texts and references ---
+  const uint8_t* input_list = nullptr;
+  uint32_t input_list_length = 0;
+  const uint8_t* output_name = nullptr;
+  uint32_t output_name_length = 0;
+  const uint8_t* output_text = nullptr;  // the whole EngineOutputName text
+  uint32_t output_text_length = 0;
+  const uint8_t* control_text = nullptr;
+  uint32_t control_length = 0;
+  uint8_t* record_area = nullptr;
+  uint16_t* record_length_ref = nullptr;
+
+  // --- step result and job results ---
+  uint16_t step_failed = 0;
+  uint16_t status = 0;
+  uint32_t output_record_count = 0;
+
+  // --- tokenizer ---
+  const uint8_t* cursor = nullptr;
+  const uint8_t* end = nullptr;
+  const uint8_t* token = nullptr;
+  uint16_t token_length = 0;
+  const char* delimiter_set = nullptr;
+  uint8_t skipped = 0;
+  uint8_t quote_character = '"';
+  const WordTable* table = nullptr;
+  uint16_t entry_index = 0;
+  uint8_t alt_key_used = 0;
+  char statement_delimiters[16] = {};  // the copy made by reset_engine_state
+
+  // --- options and flags (control statements) ---
+  uint16_t core_kilobytes = 0;
+  uint8_t field_delimiter = ',';
+  char work_directory[kWorkDirectorySize] = {};
+  uint8_t alt_weights[256] = {};
+  uint16_t fixed_record_length = 0;  // RECO, FILE(FIX,n), FILE(PRE,n), DB3 header
+  uint16_t format_index = FORMAT_TXT;
+  uint8_t end_byte = 0x1A;
+  uint8_t record_end_bytes[16] = {};
+  uint16_t record_end_count = 0;
+  uint8_t file_end_bytes[15] = {};
+  uint16_t file_end_count = 0;
+  uint32_t skip_count = 0;    // BYPA byte count, or the format's header size
+  uint8_t keep_skipped = 0;   // BYPA mode R, or a format header kept into the output
+  uint8_t plain_bypa = 0;
+  uint32_t limit_count = 0;   // LIMI, LAST
+  uint32_t origin_number = 0; // ORIG
+  uint16_t share_mode = 0;    // OPEN
+  uint32_t group_minimum = 1; // DUPC minimum group size
+  uint32_t held_buffer_size = 0;
+  uint8_t duplicate_filter_active = 0;
+  std::array<uint8_t, GIVEN_COUNT> given{};
+  std::array<uint8_t, kConflictFlagCount> conflict{};
+
+  EntryTable<SortKey, kMaxSortKeys> keys;
+  EntryTable<OutrecItem, kMaxOutrecItems> outrec;
+  EntryTable<DupField, kMaxDupFields> dup_fields;
+  EntryTable<SumField, kMaxSumFields> sum_fields;
+  EntryTable<Condition, kMaxConditions> conditions;
+  uint8_t condition_stack[kConditionStackSize] = {};
+  uint16_t condition_stack_size = kConditionStackSize;
+  uint16_t condition_stack_top = kConditionStackSize;  // filled from the top down; size = empty
+
+  // --- record format ---
+  uint16_t record_prefix_size = 0;
+  uint32_t preset_size = 0;
+  uint8_t end_marker_seen = 0;
+
+  // --- handle probe and work-file names ---
+  uint16_t handle_count = 0;
+  char work_base_name[16] = {};  // "sw" + 6 digits + ".00", a suffix, NUL
+  char work_suffixes[31] = {};
+  char file_name[kFileNameSize] = {};
+
+  // --- memory ---
+  uint32_t block_size = 0;
+  std::array<uint8_t*, kMaxBlocks> memory_blocks{};
+  uint16_t last_block_index = 0;
+  uint16_t next_block_index = 0;
+  uint8_t* current_block = nullptr;
+  uint32_t current_block_used = 0;
+  RecordDescriptor* descriptors = nullptr;
+  uint32_t descriptor_capacity = 0;
+  uint32_t descriptor_count = 0;
+  uint8_t descriptors_full = 0;
+  uint8_t* output_buffer = nullptr;
+  uint32_t output_buffer_size = 0;
+  uint32_t output_buffer_used = 0;
+  uint8_t* held_buffer = nullptr;
+  uint8_t memory_allocated = 0;  // allocate_sort_memory succeeded
+
+  // --- input ---
+  uint32_t record_sequence = 0;
+  FileHandle input_handle = kNoHandle;
+  uint8_t input_file_open = 0;
+  uint8_t input_file_exhausted = 0;
+  uint8_t input_ended = 0;
+  uint8_t limit_reached = 0;
+  const uint8_t* saved_list_cursor = nullptr;
+  const uint8_t* saved_list_end = nullptr;
+  FileHandle kept_header_handle = kNoHandle;
+
+  // --- run targets, output and merge ---
+  uint16_t work_file_count = 0;
+  uint16_t merge_start = 0;
+  uint8_t partial_merge_active = 0;
+  uint8_t target_open_pending = 0;
+  uint8_t close_target_after_run = 0;
+  uint8_t writing_work_file = 0;
+  FileHandle output_handle = kNoHandle;
+  uint8_t kept_header_pending = 0;
+  std::array<MergeStream, kMaxHandles> streams{};
+  std::array<uint16_t, kMaxHandles> stream_order{};
+  uint16_t active_streams = 0;
+  uint8_t merge_started = 0;
+  uint16_t last_delivered_stream = 0;
+  uint8_t end_of_data = 0;
+  RecordDescriptor merged_record;  // next_merged_record's result for the record-level RETURN
+
+  // --- duplicate and SUM filter ---
+  RecordDescriptor held_descriptor;
+  uint8_t record_held = 0;
+  uint32_t group_count = 0;
+  uint8_t filter_result = FILTER_DELIVER;
+  uint8_t end_of_stream_call = 0;
+  uint8_t final_flush_done = 0;
+
+  // --- record-level sort ---
+  uint8_t input_closed = 0;
+  uint8_t deliver_from_memory = 0;
+  uint32_t next_memory_record = 0;
+};
+
+class Engine : public EngineState {
+ public:
+  Engine(SystemServices& services, EngineVariant variant = kLaterDos)
+      : services_(services), variant_(variant) {}
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  const EngineVariant& variant() const { return variant_; }
+  SystemServices& services() { return services_; }
+
+  // ----- entries (driver) -----
+  uint16_t sort_files(const char* inputs, const char* output, const char* control, uint32_t* count,
+                      uint16_t* status_out);
+  uint16_t c_s_2mains(const char* inputs, uint16_t inputs_length, const char* output,
+                      uint16_t output_length, const char* control, uint16_t control_length,
+                      uint32_t* count, uint16_t* status_out);
+  uint16_t s_1raat(uint16_t op, void* area, uint16_t* length, uint16_t* status_out);
+
+  // ----- job driver, reset, output check, clean-up -----
+  bool run_sort();
+  void reset_engine_state();
+  bool check_output_not_input();
+  bool finish_sort();
+
+  // ----- handle probe and work-file names -----
+  bool probe_handles();
+  // file_name := work_directory + work_base_name + suffix (0 = no suffix).
+  void build_work_file_name(char suffix);
+  // The suffix character of run work file number n (from 1).
+  char work_suffix(uint16_t n) const { return work_suffixes[n - 1]; }
+
+  // ----- memory -----
+  bool allocate_sort_memory();
+  bool next_memory_block();
+  void release_sort_memory();
+  void start_new_run();  // next_block_index 0, first block, no descriptors
+
+  // ----- run targets, work files and merge -----
+  bool choose_run_target();
+  bool next_work_file_name();
+  bool merge_work_files();
+  bool merge_work_files_partial();
+  bool next_merged_record();
+  bool open_merge_files();
+  bool fill_stream_buffer(uint16_t i);
+  void order_streams(uint16_t n);
+  uint16_t front_stream() const;
+  bool advance_stream(uint16_t s);
+  void reinsert_stream();
+  void reinsert_stream_by_swaps();  // the earlier level's re-insertion
+  void remove_front_stream();
+  bool close_merge_files();
+  RecordDescriptor stream_descriptor(uint16_t s) const;
+
+  // ----- record-level sort -----
+  void record_open();
+  void record_release();
+  void record_return();
+  void record_close();
+  bool release_record();
+  bool process_run();
+  bool return_next_record();
+  void end_record_level();
+
+  // ----- tokenizer and parse loop -----
+  bool next_token(const char* delimiters);
+  bool lookup_keyword();
+  bool expect_open_paren();
+  bool expect_close_paren();
+  bool parse_control_statements();
+  bool skip_separators();
+  bool skip_bracket_group();
+  bool is_delimiter();
+  bool scan_quoted_token();
+  bool scan_plain_token();
+  bool token_is_quoted() const;
+  // The decimal value of the current token's leading digits (C atoi/atol style).
+  uint16_t token_number16() const;
+  uint32_t token_number32() const;
+  bool lookup_in(const WordTable& table);  // sets `table`, then lookup_keyword
+
+  // ----- control statements -----
+  bool run_keyword_handler(uint16_t keyword);
+  bool handle_addr();
+  bool handle_bypa();
+  bool handle_core();
+  bool handle_deli();
+  bool handle_file();
+  bool handle_incl();
+  bool handle_keyo();
+  bool handle_limi();
+  bool handle_sort();
+  bool handle_omit();
+  bool handle_outr();
+  bool handle_paus();
+  bool handle_reco();
+  bool handle_work();
+  bool handle_alts();
+  bool handle_equa();
+  bool handle_dup(uint8_t given_index);
+  bool handle_orig();
+  bool handle_apos();
+  bool handle_sum();
+  bool handle_appe();
+  bool handle_over();
+  bool handle_open();
+  bool handle_noyi();
+  bool handle_verb();
+
+  // ----- conditions -----
+  bool parse_conditions();
+  bool push_condition_stack(uint8_t byte);
+  bool pop_condition_stack(uint8_t* byte);
+
+  // ----- validation -----
+  bool check_keyword_conflicts();
+  bool validate_statements();
+
+  // ----- key types and comparison -----
+  bool locate_field(const uint8_t* record, uint16_t record_length, uint16_t position,
+                    uint16_t length_code, FieldRef* field) const;
+  CompareResult compare_key_type(uint8_t key_type, const CompareOperands& operands) const;
+  int compare_records(const RecordDescriptor& a, const RecordDescriptor& b) const;
+  bool evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperands& operands) const;
+
+  // ----- record formats -----
+  bool inspect_format_header();
+  RecordScan read_record(const uint8_t* p, uint32_t unread, uint32_t* length);
+  bool write_format_trailer();
+  bool finish_format_output();
+
+  // ----- input and runs -----
+  bool first_input_name();
+  bool next_input_name();
+  bool open_input_file();
+  bool save_kept_header();
+  bool fill_run();
+  bool split_records(uint8_t* p, uint32_t unread);
+  bool apply_include_omit();
+  bool evaluate_conditions(const RecordDescriptor& d);
+  void compact_descriptors();
+  void sort_run();
+
+  // ----- duplicate and SUM filter -----
+  bool filter_duplicates(const RecordDescriptor& d);
+  void compare_with_held(const RecordDescriptor& d);
+  bool hold_record(const RecordDescriptor& d);
+  bool deliver_held_record();
+  void add_sum_fields(const RecordDescriptor& d);
+
+  // ----- output -----
+  bool emit_record(const RecordDescriptor& d);
+  bool write_output_record(const RecordDescriptor& d);
+  bool write_run();
+  void open_output_file();
+  void prompt_before_output();
+  bool copy_kept_header();
+  bool flush_output();
+
+  // ----- step results -----
+  bool fail(uint16_t new_status) {
+    status = new_status;
+    step_failed = 1;
+    return false;
+  }
+  bool fail() {  // a failure whose status is already set (or that has none)
+    step_failed = 1;
+    return false;
+  }
+  bool succeed() {
+    step_failed = 0;
+    return true;
+  }
+
+ private:
+  SystemServices& services_;
+  EngineVariant variant_;
+};
+
+// The conflict status of flags i < j.
+constexpr uint16_t conflict_status(int i, int j) { return static_cast<uint16_t>(10000 + 100 * (i + 1) + (j + 1)); }
+// The argument status of keyword number n (10001 ADDR ... 10062 SUM).
+constexpr uint16_t argument_status(int n) { return static_cast<uint16_t>(10000 + n); }
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+// The engine's system services on a POSIX host. Handles are file descriptors
+// plus one, so that 0 stays free to mean "no file".
+#include "system_services.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace engine {
+
+namespace {
+
+FileHandle to_handle(int fd) { return fd < 0 ? kBadHandle : fd + 1; }
+int to_fd(FileHandle h) { return h - 1; }
+
+int open_retrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+std::string PosixSystemServices::host_name(const char* name, bool creating) const {
+  if (resolver_ != nullptr) return resolver_(name, creating);
+  return name;
+}
+
+FileHandle PosixSystemServices::open_read(const char* name, uint16_t /*share_mode*/) {
+  // POSIX has no DOS share modes; files are always shared.
+  return to_handle(open_retrying(host_name(name, false).c_str(), O_RDONLY));
+}
+
+FileHandle PosixSystemServices::open_read_write(const char* name) {
+  return to_handle(open_retrying(host_name(name, false).c_str(), O_RDWR));
+}
+
+FileHandle PosixSystemServices::create(const char* name) {
+  return to_handle(
+      open_retrying(host_name(name, true).c_str(), O_RDWR | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR));
+}
+
+int64_t PosixSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
+  // A short read from read(2) is not the end of the file; keep reading so that
+  // callers can treat "fewer bytes than asked" as the end, as DOS does.
+  auto* out = static_cast<char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(to_fd(h), out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int64_t PosixSystemServices::write(FileHandle h, const void* buffer, uint32_t count) {
+  const auto* in = static_cast<const char*>(buffer);
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(to_fd(h), in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? done : -1;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return done;
+}
+
+int64_t PosixSystemServices::seek(FileHandle h, int64_t offset, SeekOrigin origin) {
+  int whence = origin == SeekOrigin::start ? SEEK_SET : origin == SeekOrigin::current ? SEEK_CUR : SEEK_END;
+  off_t r = ::lseek(to_fd(h), static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+int PosixSystemServices::close(FileHandle h) { return ::close(to_fd(h)) == 0 ? 0 : -1; }
+
+bool PosixSystemServices::exists(const char* name) {
+  return ::access(host_name(name, false).c_str(), F_OK) == 0;
+}
+
+int PosixSystemServices::remove(const char* name) {
+  return ::unlink(host_name(name, false).c_str()) == 0 ? 0 : -1;
+}
+
+int PosixSystemServices::rename(const char* from, const char* to) {
+  return ::rename(host_name(from, false).c_str(), host_name(to, true).c_str()) == 0 ? 0 : -1;
+}
+
+void* PosixSystemServices::allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
+
+void PosixSystemServices::release(void* block) { std::free(block); }
+
+uint32_t PosixSystemServices::clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+void PosixSystemServices::console_write_line(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int PosixSystemServices::console_read_char() { return std::getchar(); }
+
+}  // namespace engine

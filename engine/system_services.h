@@ -1,0 +1,94 @@
+// The narrow set of operating-system services the engine uses: files, memory,
+// the clock and the console. The engine reaches the system only through this
+// interface, so that it can run inside another shell and so that tests can
+// make any single operation fail and check the status the engine reports.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// A file handle: positive when valid, kBadHandle on failure. 0 is never a
+// valid handle, so the engine can use it for "no file open yet".
+using FileHandle = int;
+inline constexpr FileHandle kNoHandle = 0;
+inline constexpr FileHandle kBadHandle = -1;
+
+enum class SeekOrigin { start, current, end };
+
+class SystemServices {
+ public:
+  virtual ~SystemServices() = default;
+
+  // Opens an existing file read-only, binary. share_mode is the DOS sharing
+  // value of the OPEN statement (0x00, 0x10, 0x20, 0x30, 0x40); a host without
+  // sharing modes may ignore it.
+  virtual FileHandle open_read(const char* name, uint16_t share_mode) = 0;
+  // Opens an existing file for reading and writing without truncating it.
+  virtual FileHandle open_read_write(const char* name) = 0;
+  // Creates a file for reading and writing, truncating an existing one, with
+  // owner read and write permission.
+  virtual FileHandle create(const char* name) = 0;
+  // Returns the bytes read (0 at the end of the file) or -1 on error.
+  virtual int64_t read(FileHandle h, void* buffer, uint32_t count) = 0;
+  // Returns the bytes written or -1 on error.
+  virtual int64_t write(FileHandle h, const void* buffer, uint32_t count) = 0;
+  // Returns the new position from the start of the file, or -1 on error.
+  virtual int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) = 0;
+  // Returns 0 on success.
+  virtual int close(FileHandle h) = 0;
+  virtual bool exists(const char* name) = 0;
+  // Return 0 on success.
+  virtual int remove(const char* name) = 0;
+  virtual int rename(const char* from, const char* to) = 0;
+
+  // Memory; allocate returns null on failure. The memory is not cleared.
+  virtual void* allocate(std::size_t size) = 0;
+  virtual void release(void* block) = 0;
+
+  // The clock as seconds (used only to make work-file names).
+  virtual uint32_t clock_seconds() = 0;
+
+  // The console: one line of text (the line end is added), and one character
+  // read from the keyboard (or -1 at the end of input).
+  virtual void console_write_line(std::string_view line) = 0;
+  virtual int console_read_char() = 0;
+};
+
+// Maps a file name as the engine was given it to the host path to use.
+// The run-time layer installs one that resolves drive letters and the
+// case-insensitive match of DOS names; without one, names are used as given.
+using NameResolver = std::string (*)(std::string_view name, bool creating);
+
+// The services of the host system.
+class PosixSystemServices : public SystemServices {
+ public:
+  explicit PosixSystemServices(NameResolver resolver = nullptr) : resolver_(resolver) {}
+
+  FileHandle open_read(const char* name, uint16_t share_mode) override;
+  FileHandle open_read_write(const char* name) override;
+  FileHandle create(const char* name) override;
+  int64_t read(FileHandle h, void* buffer, uint32_t count) override;
+  int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
+  int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
+  int close(FileHandle h) override;
+  bool exists(const char* name) override;
+  int remove(const char* name) override;
+  int rename(const char* from, const char* to) override;
+  void* allocate(std::size_t size) override;
+  void release(void* block) override;
+  uint32_t clock_seconds() override;
+  void console_write_line(std::string_view line) override;
+  int console_read_char() override;
+
+  void set_resolver(NameResolver resolver) { resolver_ = resolver; }
+
+ private:
+  std::string host_name(const char* name, bool creating) const;
+  NameResolver resolver_;
+};
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+#include "fault_services.h"
+
+namespace engine::testing {
+
+void FaultInjectingServices::fail(Op op, int nth, std::string name_part) {
+  faults_.push_back({op, nth - 1, std::move(name_part)});
+}
+
+void FaultInjectingServices::short_write(int nth, std::string name_part) {
+  faults_.push_back({Op::write, nth - 1, std::move(name_part), true});
+}
+
+void FaultInjectingServices::fail_allocations(int nth, std::size_t min_size, int count) {
+  alloc_fail_from_ = nth;
+  alloc_fail_min_ = min_size;
+  alloc_fail_count_ = count;
+  alloc_seen_ = 0;
+}
+
+int FaultInjectingServices::calls(Op op) const {
+  auto it = calls_.find(op);
+  return it == calls_.end() ? 0 : it->second;
+}
+
+bool FaultInjectingServices::should_fail(Op op, const std::string& name, bool* short_write) {
+  ++calls_[op];
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (it->op != op) continue;
+    if (!it->name_part.empty() && name.find(it->name_part) == std::string::npos) continue;
+    if (it->remaining > 0) {
+      --it->remaining;
+      continue;
+    }
+    bool is_short = it->short_write;
+    faults_.erase(it);
+    if (short_write != nullptr) *short_write = is_short;
+    return true;
+  }
+  return false;
+}
+
+std::string FaultInjectingServices::name_of(FileHandle h) const {
+  auto it = names_.find(h);
+  return it == names_.end() ? std::string() : it->second;
+}
+
+FileHandle FaultInjectingServices::track(FileHandle h, const char* name) {
+  if (h > 0) names_[h] = name;
+  return h;
+}
+
+FileHandle FaultInjectingServices::open_read(const char* name, uint16_t share_mode) {
+  if (should_fail(Op::open_read, name)) return kBadHandle;
+  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
+  return track(PosixSystemServices::open_read(name, share_mode), name);
+}
+
+FileHandle FaultInjectingServices::open_read_write(const char* name) {
+  if (should_fail(Op::open_read_write, name)) return kBadHandle;
+  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
+  return track(PosixSystemServices::open_read_write(name), name);
+}
+
+FileHandle FaultInjectingServices::create(const char* name) {
+  if (should_fail(Op::create, name)) return kBadHandle;
+  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
+  return track(PosixSystemServices::create(name), name);
+}
+
+int64_t FaultInjectingServices::read(FileHandle h, void* buffer, uint32_t count) {
+  if (should_fail(Op::read, name_of(h))) return -1;
+  return PosixSystemServices::read(h, buffer, count);
+}
+
+int64_t FaultInjectingServices::write(FileHandle h, const void* buffer, uint32_t count) {
+  bool is_short = false;
+  if (should_fail(Op::write, name_of(h), &is_short)) {
+    if (!is_short || count == 0) return -1;
+    return PosixSystemServices::write(h, buffer, count - 1);
+  }
+  return PosixSystemServices::write(h, buffer, count);
+}
+
+int64_t FaultInjectingServices::seek(FileHandle h, int64_t offset, SeekOrigin origin) {
+  if (should_fail(Op::seek, name_of(h))) return -1;
+  return PosixSystemServices::seek(h, offset, origin);
+}
+
+int FaultInjectingServices::close(FileHandle h) {
+  // A failed close leaves the handle open, as a caller that reports the
+  // failure would expect; the test's directory clean-up removes the files.
+  if (should_fail(Op::close, name_of(h))) return -1;
+  names_.erase(h);
+  return PosixSystemServices::close(h);
+}
+
+bool FaultInjectingServices::exists(const char* name) {
+  ++calls_[Op::exists];
+  return PosixSystemServices::exists(name);
+}
+
+int FaultInjectingServices::remove(const char* name) {
+  if (should_fail(Op::remove, name)) return -1;
+  return PosixSystemServices::remove(name);
+}
+
+int FaultInjectingServices::rename(const char* from, const char* to) {
+  if (should_fail(Op::rename, from)) return -1;
+  return PosixSystemServices::rename(from, to);
+}
+
+void* FaultInjectingServices::allocate(std::size_t size) {
+  ++calls_[Op::allocate];
+  if (alloc_fail_from_ > 0 && size >= alloc_fail_min_) {
+    ++alloc_seen_;
+    if (alloc_seen_ >= alloc_fail_from_ &&
+        (alloc_fail_count_ == 0 || alloc_seen_ < alloc_fail_from_ + alloc_fail_count_)) {
+      return nullptr;
+    }
+  }
+  if (should_fail(Op::allocate, "")) return nullptr;
+  void* p = PosixSystemServices::allocate(size);
+  if (p != nullptr) {
+    sizes_[p] = size;
+    live_bytes_ += size;
+  }
+  return p;
+}
+
+void FaultInjectingServices::release(void* block) {
+  auto it = sizes_.find(block);
+  if (it != sizes_.end()) {
+    live_bytes_ -= it->second;
+    sizes_.erase(it);
+  }
+  PosixSystemServices::release(block);
+}
+
+uint32_t FaultInjectingServices::clock_seconds() {
+  if (clock_.empty()) return PosixSystemServices::clock_seconds();
+  uint32_t v = clock_.front();
+  if (clock_.size() > 1) clock_.pop_front();
+  return v;
+}
+
+void FaultInjectingServices::console_write_line(std::string_view line) { console_lines_.emplace_back(line); }
+
+int FaultInjectingServices::console_read_char() {
+  if (console_pos_ >= console_input_.size()) return -1;
+  return static_cast<unsigned char>(console_input_[console_pos_++]);
+}
+
+}  // namespace engine::testing

@@ -1,0 +1,102 @@
+// A test double of the engine's system services: real files underneath, but
+// any single operation can be made to fail, open handles can be limited, the
+// clock can be set, memory allocations can be refused and the console is
+// scripted. Every engine status that comes from a system failure is reached
+// through it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "system_services.h"
+
+namespace engine::testing {
+
+enum class Op {
+  open_read,
+  open_read_write,
+  create,
+  read,
+  write,
+  seek,
+  close,
+  exists,
+  remove,
+  rename,
+  allocate,
+};
+
+class FaultInjectingServices : public PosixSystemServices {
+ public:
+  FaultInjectingServices() = default;
+
+  // The nth call (from 1, counted from now) of op whose file name contains
+  // name_part fails. For read, write, seek and close the name is the one the
+  // handle was opened with; for allocate the filter is ignored.
+  void fail(Op op, int nth = 1, std::string name_part = "");
+  // The nth write whose file name contains name_part writes one byte less
+  // than asked (a short write, not an error).
+  void short_write(int nth = 1, std::string name_part = "");
+  // Allocations larger than or equal to min_size fail from the nth such call on
+  // (count calls to fail, 0 = all later ones).
+  void fail_allocations(int nth, std::size_t min_size = 0, int count = 0);
+  // At most n files may be open at once; further opens and creates fail.
+  void limit_open_handles(int n) { handle_limit_ = n; }
+  // The clock gives these values in turn and then repeats the last one.
+  void set_clock(std::vector<uint32_t> values) { clock_ = std::deque<uint32_t>(values.begin(), values.end()); }
+  // Characters the console hands out, in order; -1 after the last.
+  void set_console_input(std::string text) { console_input_ = std::move(text); }
+
+  int calls(Op op) const;
+  int open_handles() const { return static_cast<int>(names_.size()); }
+  std::size_t bytes_allocated() const { return live_bytes_; }
+  int live_allocations() const { return static_cast<int>(sizes_.size()); }
+  const std::vector<std::string>& console_lines() const { return console_lines_; }
+
+  FileHandle open_read(const char* name, uint16_t share_mode) override;
+  FileHandle open_read_write(const char* name) override;
+  FileHandle create(const char* name) override;
+  int64_t read(FileHandle h, void* buffer, uint32_t count) override;
+  int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
+  int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
+  int close(FileHandle h) override;
+  bool exists(const char* name) override;
+  int remove(const char* name) override;
+  int rename(const char* from, const char* to) override;
+  void* allocate(std::size_t size) override;
+  void release(void* block) override;
+  uint32_t clock_seconds() override;
+  void console_write_line(std::string_view line) override;
+  int console_read_char() override;
+
+ private:
+  struct Fault {
+    Op op;
+    int remaining;  // matching calls still to pass before the one that fails
+    std::string name_part;
+    bool short_write = false;
+  };
+  bool should_fail(Op op, const std::string& name, bool* short_write = nullptr);
+  std::string name_of(FileHandle h) const;
+  FileHandle track(FileHandle h, const char* name);
+
+  std::vector<Fault> faults_;
+  std::map<Op, int> calls_;
+  std::map<FileHandle, std::string> names_;
+  int handle_limit_ = -1;
+  std::deque<uint32_t> clock_;
+  std::string console_input_;
+  std::size_t console_pos_ = 0;
+  std::vector<std::string> console_lines_;
+  std::map<void*, std::size_t> sizes_;
+  std::size_t live_bytes_ = 0;
+  int alloc_fail_from_ = 0;
+  std::size_t alloc_fail_min_ = 0;
+  int alloc_fail_count_ = 0;
+  int alloc_seen_ = 0;
+};
+
+}  // namespace engine::testing
