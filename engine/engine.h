@@ -60,6 +60,14 @@ inline constexpr int kFileNameSize = 264;       // one name buffer, NUL included
 inline constexpr int kWorkDirectorySize = 50;   // 49 characters and a NUL
 inline constexpr uint32_t kWorkRecordHeaderSize = 6;
 
+// Delimiter sets of the tokenizer (a NUL byte in the text always delimits).
+// The statement set is copied into the state by reset_engine_state; the
+// earlier engine level's copy has no CR.
+inline constexpr char kStatementDelimiters[] = "[], )(+\t\r\n";
+inline constexpr char kEarlierStatementDelimiters[] = "[], )(+\t\n";
+// File names: the output name and the names of the input list.
+inline constexpr char kNameDelimiters[] = "[], +\t\n";
+
 // Length codes of key, duplicate and condition fields.
 inline constexpr uint16_t kLengthDelimited = 0;      // "#n": the n-th delimited field
 inline constexpr uint16_t kLengthToNul = 0xFFFF;     // Z: up to the first NUL or the record end
