@@ -213,6 +213,7 @@ struct EngineState {
   const uint8_t* end = nullptr;
   const uint8_t* token = nullptr;
   uint16_t token_length = 0;
+  uint8_t token_quoted = 0;
   const char* delimiter_set = nullptr;
   uint8_t skipped = 0;
   uint8_t quote_character = '"';
