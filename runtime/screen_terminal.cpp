@@ -1,0 +1,404 @@
+// The curses terminal backend of the screen services.
+#define NCURSES_WIDECHAR 1
+
+#include "screen_terminal.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "keyboard.h"
+#include "screen_cp437.h"
+
+namespace rt {
+
+namespace {
+
+// Our own curses key codes for the sequences of terminal_key_sequences():
+// above the codes curses gives to the keys of the terminal description
+// (KEY_MAX and the extended names counted on from it), within 16 bits.
+constexpr int kFirstOwnKeyCode = 0x2000;
+
+// Curses colour numbers of the PC colours 0-7 (black, blue, green, cyan,
+// red, magenta, brown, light grey).
+constexpr std::array<short, 8> kCursesColour = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                                COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// How long key_waiting lets the terminal answer before it says "no": enough
+// to keep a polling caller from spinning, short enough not to be noticed.
+constexpr int kKeyPollMilliseconds = 20;
+
+class TerminalScreen;
+TerminalScreen* active_terminal = nullptr;
+
+struct SavedSignal {
+  int signal;
+  struct sigaction action;
+  bool installed;
+};
+std::array<SavedSignal, 5> saved_signals = {{{SIGINT, {}, false},
+                                             {SIGTERM, {}, false},
+                                             {SIGHUP, {}, false},
+                                             {SIGQUIT, {}, false},
+                                             {SIGPIPE, {}, false}}};
+
+extern "C" void restore_terminal_on_signal(int sig) {
+  // endwin() puts the terminal modes back and leaves the alternate screen;
+  // then the signal does what it would have done.
+  if (active_terminal != nullptr) endwin();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void restore_terminal_at_exit();
+
+class TerminalScreen : public ScreenDevice {
+ public:
+  ~TerminalScreen() override { stop(); }
+
+  bool start(std::string& why_not) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+      why_not = "standard input and output are not a terminal";
+      return false;
+    }
+    std::setlocale(LC_CTYPE, "");
+    unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+      const char* term = std::getenv("TERM");
+      why_not = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
+      return false;
+    }
+    set_term(screen_);
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    start_colours();
+    bind_key_sequences();
+    const char* ss = tigetstr("Ss");
+    if (ss != nullptr && ss != reinterpret_cast<const char*>(-1)) cursor_style_sequence_ = ss;
+    const char* se = tigetstr("Se");
+    if (se != nullptr && se != reinterpret_cast<const char*>(-1)) cursor_reset_sequence_ = se;
+    active_terminal = this;
+    install_signal_handlers();
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) at_exit_registered = std::atexit(restore_terminal_at_exit) == 0;
+    return true;
+  }
+
+  void stop() {
+    if (screen_ == nullptr) return;
+    if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    active_terminal = nullptr;
+    remove_signal_handlers();
+  }
+
+  void show(const ScreenState& state, const ScreenChange& change) override {
+    if (!fits(state)) {
+      show_too_small(state);
+      return;
+    }
+    if (too_small_ || change.kind == ScreenChange::Kind::rows || change.kind == ScreenChange::Kind::cleared) {
+      too_small_ = false;
+      draw_all(state);
+    } else if (change.kind == ScreenChange::Kind::cells) {
+      int end = std::min(change.first + change.count, state.rows * kScreenColumns);
+      for (int cell = std::max(change.first, 0); cell < end; ++cell) draw_cell(state, cell);
+    }
+    place_cursor(state);
+    refresh();
+    show_cursor_style(state);
+  }
+
+  void beep() override {
+    ::beep();
+    refresh();
+  }
+
+  bool key_waiting(const ScreenState& state) override {
+    if (pending_) return true;
+    pending_ = next_key(state, kKeyPollMilliseconds);
+    return pending_.has_value();
+  }
+
+  KeyStroke read_key(const ScreenState& state) override {
+    while (!pending_) pending_ = next_key(state, -1);
+    KeyStroke key = *pending_;
+    pending_.reset();
+    return key;
+  }
+
+  VideoConfig video_config() const override { return VideoConfig{}; }
+
+ private:
+  void start_colours() {
+    if (!has_colors() || start_color() == ERR) return;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0: light grey on black
+    if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+      foregrounds_ = 16;
+    } else if (COLOR_PAIRS >= 64) {
+      foregrounds_ = 8;
+    }
+    pair_ready_.assign(static_cast<std::size_t>(8 * std::max(foregrounds_, 1)), false);
+  }
+
+  void bind_key_sequences() {
+    std::span<const TerminalKeySequence> sequences = terminal_key_sequences();
+    for (std::size_t i = 0; i < sequences.size(); ++i) {
+      std::string sequence(sequences[i].sequence);
+      define_key(sequence.c_str(), 0);  // drop what the description bound it to
+      define_key(sequence.c_str(), kFirstOwnKeyCode + static_cast<int>(i));
+    }
+  }
+
+  // The curses attribute and colour pair of a PC attribute. Pair numbers put
+  // light grey on black at pair 0, the terminal's set default.
+  void curses_attribute(uint8_t pc, attr_t& attributes, short& pair) {
+    int foreground = pc & 0x0F;
+    int background = (pc >> 4) & 0x07;
+    attributes = (pc & 0x80) ? A_BLINK : A_NORMAL;
+    pair = 0;
+    if (foregrounds_ == 0) {
+      if (background != 0 && foreground == 0) attributes |= A_REVERSE;
+      if (foreground & 0x08) attributes |= A_BOLD;
+      return;
+    }
+    short curses_foreground = kCursesColour[foreground & 0x07];
+    if (foregrounds_ == 16) {
+      if (foreground & 0x08) curses_foreground = static_cast<short>(curses_foreground + 8);
+    } else if (foreground & 0x08) {
+      attributes |= A_BOLD;
+      foreground &= 0x07;
+    }
+    int index = background * foregrounds_ + (foreground ^ 0x07);
+    if (index != 0 && !pair_ready_[index]) {
+      init_pair(static_cast<short>(index), curses_foreground, kCursesColour[background]);
+      pair_ready_[index] = true;
+    }
+    pair = static_cast<short>(index);
+  }
+
+  void draw_cell(const ScreenState& state, int cell) {
+    attr_t attributes;
+    short pair;
+    curses_attribute(state.attributes[cell], attributes, pair);
+    int row = cell / kScreenColumns;
+    int column = cell % kScreenColumns;
+    uint8_t byte = state.characters[cell];
+    if (unicode_) {
+      wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(byte)), 0};
+      cchar_t c;
+      setcchar(&c, text, attributes, pair, nullptr);
+      mvadd_wch(row, column, &c);
+    } else {
+      mvaddch(row, column, static_cast<chtype>(static_cast<unsigned char>(cp437_to_ascii(byte))) | attributes |
+                               COLOR_PAIR(pair));
+    }
+  }
+
+  void draw_all(const ScreenState& state) {
+    erase();
+    for (int cell = 0; cell < state.rows * kScreenColumns; ++cell) draw_cell(state, cell);
+  }
+
+  bool fits(const ScreenState& state) const {
+    int height, width;
+    getmaxyx(stdscr, height, width);
+    return height >= state.rows && width >= kScreenColumns;
+  }
+
+  void show_too_small(const ScreenState& state) {
+    int height, width;
+    getmaxyx(stdscr, height, width);
+    too_small_ = true;
+    erase();
+    attrset(A_NORMAL);
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "This program needs a screen of %d columns by %d rows; the terminal has %d by %d. "
+                  "Please make it larger.",
+                  kScreenColumns, state.rows, width, height);
+    mvaddstr(0, 0, message);
+    curs_set(0);
+    refresh();
+  }
+
+  void place_cursor(const ScreenState& state) {
+    if (!state.cursor_on_screen()) {
+      curs_set(0);
+      return;
+    }
+    move(state.cursor_row, state.cursor_column);
+    CursorStyle style = state.cursor_style();
+    // Without a shape sequence curses can only say "very visible" for the block.
+    curs_set(cursor_style_sequence_ == nullptr && style == CursorStyle::block ? 2 : 1);
+  }
+
+  void show_cursor_style(const ScreenState& state) {
+    CursorStyle style = state.cursor_style();
+    if (cursor_style_sequence_ == nullptr || style == CursorStyle::hidden || style == shown_style_) return;
+    // DECSCUSR: 1 blinking block, 3 blinking underline, as the PC cursor blinks.
+    putp(tiparm(cursor_style_sequence_, style == CursorStyle::block ? 1 : 3));
+    std::fflush(stdout);
+    shown_style_ = style;
+  }
+
+  void redraw_after_resize(const ScreenState& state) {
+    if (!fits(state)) {
+      show_too_small(state);
+      return;
+    }
+    too_small_ = false;
+    clearok(curscr, TRUE);
+    draw_all(state);
+    place_cursor(state);
+    refresh();
+  }
+
+  // One key, waiting at most timeout milliseconds (-1: as long as it takes).
+  // Keys pressed while the terminal is too small are dropped.
+  std::optional<KeyStroke> next_key(const ScreenState& state, int timeout) {
+    for (;;) {
+      wtimeout(stdscr, timeout);
+      wint_t c;
+      int result = wget_wch(stdscr, &c);
+      if (result == ERR) return std::nullopt;
+      std::optional<KeyStroke> key;
+      if (result == KEY_CODE_YES) {
+        if (c == KEY_RESIZE) {
+          redraw_after_resize(state);
+          if (timeout >= 0) return std::nullopt;
+          continue;
+        }
+        key = from_key_code(static_cast<int>(c));
+      } else if (c == 0x1B) {
+        key = after_escape();
+      } else {
+        key = from_character(c);
+      }
+      if (too_small_) {
+        if (timeout >= 0) return std::nullopt;
+        continue;
+      }
+      return key;
+    }
+  }
+
+  // Esc alone, or Alt with a key: terminals send Alt-x as Esc then x.
+  KeyStroke after_escape() {
+    wtimeout(stdscr, 0);
+    wint_t c;
+    int result = wget_wch(stdscr, &c);
+    if (result == OK) {
+      if (std::optional<KeyStroke> alt = keys::alt_key(c)) return *alt;
+      unget_wch(static_cast<wchar_t>(c));
+    } else if (result == KEY_CODE_YES) {
+      ungetch(static_cast<int>(c));
+    }
+    return keys::escape;
+  }
+
+  static KeyStroke from_character(wint_t c) {
+    if (c == '\r' || c == '\n') return keys::enter;
+    if (c == '\t') return keys::tab;
+    if (c == 0x08 || c == 0x7F) return keys::backspace;
+    if (c < 0x7F) return keys::typed(static_cast<uint8_t>(c));
+    if (std::optional<uint8_t> byte = unicode_to_cp437(c)) return keys::typed(*byte);
+    return KeyStroke{};  // a character the PC cannot type: an unknown extended key
+  }
+
+  static KeyStroke from_key_code(int code) {
+    if (code >= kFirstOwnKeyCode) {
+      std::span<const TerminalKeySequence> sequences = terminal_key_sequences();
+      std::size_t i = static_cast<std::size_t>(code - kFirstOwnKeyCode);
+      return i < sequences.size() ? sequences[i].key : KeyStroke{};
+    }
+    if (code >= KEY_F(1) && code <= KEY_F(60)) {
+      // xterm's numbering: F13-F24 Shift, F25-F36 Ctrl, F49-F60 Alt.
+      int n = code - KEY_F(0);
+      if (n <= 12) return keys::function_key(n);
+      if (n <= 24) return keys::shift_function_key(n - 12);
+      if (n <= 36) return keys::ctrl_function_key(n - 24);
+      if (n >= 49) return keys::alt_function_key(n - 48);
+      return KeyStroke{};
+    }
+    switch (code) {
+      case KEY_UP: return keys::up;
+      case KEY_DOWN: return keys::down;
+      case KEY_LEFT: return keys::left;
+      case KEY_RIGHT: return keys::right;
+      case KEY_HOME: return keys::home;
+      case KEY_END: return keys::end;
+      case KEY_PPAGE: return keys::page_up;
+      case KEY_NPAGE: return keys::page_down;
+      case KEY_IC: return keys::insert;
+      case KEY_DC: return keys::del;
+      case KEY_BTAB: return keys::shift_tab;
+      case KEY_BACKSPACE: return keys::backspace;
+      case KEY_ENTER: return keys::enter;
+      default: return KeyStroke{};
+    }
+  }
+
+  void install_signal_handlers() {
+    for (SavedSignal& s : saved_signals) {
+      struct sigaction current;
+      s.installed = false;
+      if (sigaction(s.signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction ours {};
+      ours.sa_handler = restore_terminal_on_signal;
+      sigemptyset(&ours.sa_mask);
+      if (sigaction(s.signal, &ours, &s.action) == 0) s.installed = true;
+    }
+  }
+
+  static void remove_signal_handlers() {
+    for (SavedSignal& s : saved_signals)
+      if (s.installed) {
+        sigaction(s.signal, &s.action, nullptr);
+        s.installed = false;
+      }
+  }
+
+  SCREEN* screen_ = nullptr;
+  bool unicode_ = false;
+  bool too_small_ = false;
+  int foregrounds_ = 0;  // 16, 8, or 0 for a terminal without colours
+  std::vector<bool> pair_ready_;
+  const char* cursor_style_sequence_ = nullptr;
+  const char* cursor_reset_sequence_ = nullptr;
+  CursorStyle shown_style_ = CursorStyle::hidden;
+  std::optional<KeyStroke> pending_;
+};
+
+void restore_terminal_at_exit() {
+  if (active_terminal != nullptr) active_terminal->stop();
+}
+
+}  // namespace
+
+std::unique_ptr<ScreenDevice> make_terminal_screen(std::string& why_not) {
+  auto terminal = std::make_unique<TerminalScreen>();
+  if (!terminal->start(why_not)) return nullptr;
+  return terminal;
+}
+
+}  // namespace rt
