@@ -74,8 +74,13 @@ class TerminalScreen : public ScreenDevice {
     }
     std::setlocale(LC_CTYPE, "");
     unicode_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    // Ours before curses starts, so that curses leaves them alone: a
+    // terminating signal then ends the process by that signal, as it would
+    // have without us, once the terminal is given back.
+    install_signal_handlers();
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
+      remove_signal_handlers();
       const char* term = std::getenv("TERM");
       why_not = std::string("the terminal type \"") + (term ? term : "") + "\" is not known";
       return false;
@@ -94,7 +99,6 @@ class TerminalScreen : public ScreenDevice {
     const char* se = tigetstr("Se");
     if (se != nullptr && se != reinterpret_cast<const char*>(-1)) cursor_reset_sequence_ = se;
     active_terminal = this;
-    install_signal_handlers();
     static bool at_exit_registered = false;
     if (!at_exit_registered) at_exit_registered = std::atexit(restore_terminal_at_exit) == 0;
     return true;
@@ -231,12 +235,12 @@ class TerminalScreen : public ScreenDevice {
     too_small_ = true;
     erase();
     attrset(A_NORMAL);
-    char message[200];
-    std::snprintf(message, sizeof message,
-                  "This program needs a screen of %d columns by %d rows; the terminal has %d by %d. "
-                  "Please make it larger.",
-                  kScreenColumns, state.rows, width, height);
-    mvaddstr(0, 0, message);
+    char needed[80];
+    char has[80];
+    std::snprintf(needed, sizeof needed, "This program needs a screen of %d x %d.", kScreenColumns, state.rows);
+    std::snprintf(has, sizeof has, "The terminal is %d x %d: please make it larger.", width, height);
+    mvaddstr(0, 0, needed);
+    mvaddstr(1, 0, has);
     curs_set(0);
     refresh();
   }

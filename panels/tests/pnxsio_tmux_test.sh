@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# Drives pnxsio_terminal_demo on a real terminal under tmux: types into the
+# panel's fields, moves with Tab, Shift-Tab and the arrows, uses the editing
+# keys, presses F-keys and Enter, and checks what the pane shows and what the
+# program got back; then the one-field entry, a terminal that is too small,
+# and a terminating signal. Each check polls the pane with a time-out; the
+# tmux server runs on its own socket and is killed at the end.
+#
+#   pnxsio_tmux_test.sh PATH_TO_pnxsio_terminal_demo
+set -u
+
+demo=${1:?usage: $0 PATH_TO_pnxsio_terminal_demo}
+command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+socket="korax-pnxsio-$$"
+tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+term=tmux-256color
+infocmp "$term" >/dev/null 2>&1 || term=screen
+cat > "$work/tmux.conf" <<EOF
+set -g default-terminal "$term"
+set -g status off
+set -g remain-on-exit on
+EOF
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Polls "$@" until it succeeds; false after the time-out.
+wait_until() {
+  local deadline=$((SECONDS + 15))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+session=""
+row() { tmx capture-pane -p -t "$session" | sed -n "${1}p"; }
+row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
+row_is() { [[ "$(row "$1")" == "$2" ]]; }
+cursor_is() { [[ "$(tmx display -p -t "$session" '#{cursor_x},#{cursor_y}')" == "$1" ]]; }
+lines_in() { [[ -f "$1" && $(wc -l < "$1") -ge $2 ]]; }
+exists() { [[ -f "$1" ]]; }
+
+expect_row() {  # row, text it must hold
+  wait_until row_has "$1" "$2" || fail "row $1 does not show '$2': '$(row "$1")'"
+}
+expect_cursor() {  # x,y
+  wait_until cursor_is "$1" ||
+    fail "cursor not at $1 but at $(tmx display -p -t "$session" '#{cursor_x},#{cursor_y}')"
+}
+# The program's answer to call number n (line n + 1 of the result file).
+expect_result() {  # result file, n, line it must hold
+  wait_until lines_in "$1" $(($2 + 1)) || { fail "no result $2"; return; }
+  local got
+  got=$(sed -n "$(($2 + 1))p" "$1")
+  [[ "$got" == *"$3"* ]] || fail "result $2 is '$got', wanted '$3'"
+}
+
+# Starts the demo in a shell that notes the terminal modes before and after it
+# and its exit status, then waits.
+start() {  # session name, width, height, demo arguments...
+  session=$1
+  local width=$2 height=$3
+  shift 3
+  tmx new-session -d -s "$session" -x "$width" -y "$height" \
+    sh -c 'd=$1; shift; stty -g > "$d.before"; LANG=C.UTF-8 "$@"; echo "exit=$?" > "$d.exit";
+           stty -g > "$d.after"; exec sleep 600' sh "$work/$session" "$demo" "$@"
+}
+
+# The demo has ended: its exit status, and the terminal given back as it was.
+expect_end() {  # exit status
+  wait_until exists "$work/$session.exit" || { fail "$session did not end"; return; }
+  [[ "$(cat "$work/$session.exit")" == "exit=$1" ]] || fail "$session: $(cat "$work/$session.exit"), wanted exit=$1"
+  wait_until exists "$work/$session.after" || fail "$session: no terminal modes after the end"
+  cmp -s "$work/$session.before" "$work/$session.after" || fail "$session: terminal modes not restored"
+  [[ "$(tmx display -p -t "$session" '#{alternate_on} #{cursor_flag}')" == "0 1" ]] ||
+    fail "$session: alternate screen or hidden cursor left behind"
+}
+
+# --- The panel: fields, editing keys, ending keys -------------------------
+results="$work/panel.results"
+start panel 80 25 "$results"
+expect_row 1 "-- PNXSIO TERMINAL TEST --"
+expect_row 1 "READY"
+expect_row 25 "²─█"
+expect_row 7 "╔══╗ ░▒▓ ü"
+tmx capture-pane -p -e -t panel | sed -n 3p | grep -q $'\e\\[92m' || fail "input fields not in bright green"
+expect_cursor 10,2
+
+tmx send-keys -t panel abc
+expect_row 3 "NAME ===> ABC"
+expect_cursor 13,2
+tmx send-keys -t panel Tab
+expect_cursor 29,2
+tmx send-keys -t panel 12
+expect_row 3 "CODE: 12"
+tmx send-keys -t panel BTab
+expect_cursor 29,2
+tmx send-keys -t panel BTab
+expect_cursor 10,2
+tmx send-keys -t panel Down Down
+expect_cursor 10,4
+tmx send-keys -t panel hello Left Left X
+expect_row 5 "LINE ===> HELXO"
+expect_cursor 14,4
+tmx send-keys -t panel F5
+expect_result "$results" 1 "key=003F row=4 col=14 name=[ABC       ] code=[12  ] line=[HELXO               ]"
+expect_row 1 "KEY 003F"
+
+# The next call starts on the saved row; Tab takes the line field.
+tmx send-keys -t panel Tab
+expect_cursor 10,4
+tmx send-keys -t panel IC ab
+expect_row 5 "LINE ===> ABHELXO"
+tmx send-keys -t panel BSpace DC
+expect_row 5 "LINE ===> AHELXO"
+expect_cursor 11,4
+tmx send-keys -t panel C-End
+wait_until row_is 5 "LINE ===> A" || fail "Ctrl-End did not erase: '$(row 5)'"
+tmx send-keys -t panel Home
+expect_cursor 10,2
+tmx send-keys -t panel Enter
+expect_result "$results" 2 "key=000D row=2 col=10 name=[ABC       ] code=[12  ] line=[A                   ]"
+
+n=2
+for pair in PPage:0024 M-1:0078 M-j:0024 F1:003B F10:0044 F11:0082 F12:0083 S-F1:0054 End:004F Escape:001B; do
+  n=$((n + 1))
+  tmx send-keys -t panel "${pair%%:*}"
+  expect_result "$results" $n "key=${pair##*:} "
+done
+tmx send-keys -t panel F3
+expect_result "$results" $((n + 1)) "key=003D "
+expect_end 0
+
+# --- One field keyed through the screen items -----------------------------
+results="$work/field.results"
+start field 80 25 "$results" --field
+expect_row 3 "ANSWER:  ABC"
+expect_cursor 9,2
+tmx send-keys -t field x BSpace y z Enter
+expect_result "$results" 1 "field=[yzC   ]"
+expect_end 0
+
+# --- Too small a terminal, then made large enough ------------------------
+results="$work/small.results"
+start small 60 20 "$results"
+expect_row 1 "needs a screen of 80 x 25"
+expect_row 2 "The terminal is 60 x 20"
+tmx resize-window -t small -x 80 -y 25
+expect_row 1 "-- PNXSIO TERMINAL TEST --"
+expect_cursor 10,2
+tmx send-keys -t small F3
+expect_result "$results" 1 "key=003D row=2 col=10 name=[          ]"
+expect_end 0
+
+# --- A terminating signal still gives the terminal back -----------------
+results="$work/signal.results"
+start signal 80 25 "$results"
+expect_row 25 "²─█"
+pid=$(sed -n 's/^pid=//p' "$results")
+kill -TERM "$pid"
+expect_end 143
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all terminal checks passed"
