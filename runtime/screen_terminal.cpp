@@ -47,11 +47,18 @@ struct SavedSignal {
   struct sigaction action;
   bool installed;
 };
-std::array<SavedSignal, 5> saved_signals = {{{SIGINT, {}, false},
-                                             {SIGTERM, {}, false},
-                                             {SIGHUP, {}, false},
-                                             {SIGQUIT, {}, false},
-                                             {SIGPIPE, {}, false}}};
+// The signals that end a process (and the faults that crash it): each gives
+// the terminal back first, then takes its ordinary course.
+std::array<SavedSignal, 10> saved_signals = {{{SIGINT, {}, false},
+                                              {SIGTERM, {}, false},
+                                              {SIGHUP, {}, false},
+                                              {SIGQUIT, {}, false},
+                                              {SIGPIPE, {}, false},
+                                              {SIGABRT, {}, false},
+                                              {SIGSEGV, {}, false},
+                                              {SIGBUS, {}, false},
+                                              {SIGFPE, {}, false},
+                                              {SIGILL, {}, false}}};
 
 extern "C" void restore_terminal_on_signal(int sig) {
   // endwin() puts the terminal modes back and leaves the alternate screen;

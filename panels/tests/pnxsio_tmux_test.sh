@@ -62,13 +62,14 @@ expect_result() {  # result file, n, line it must hold
 }
 
 # Starts the demo in a shell that notes the terminal modes before and after it
-# and its exit status, then waits.
+# and its exit status, then waits. The shell catches Ctrl-C so that it lives
+# on to note them (the demo gets the signal's default disposition).
 start() {  # session name, width, height, demo arguments...
   session=$1
   local width=$2 height=$3
   shift 3
   tmx new-session -d -s "$session" -x "$width" -y "$height" \
-    sh -c 'd=$1; shift; stty -g > "$d.before"; LANG=C.UTF-8 "$@"; echo "exit=$?" > "$d.exit";
+    sh -c 'd=$1; shift; trap : INT; stty -g > "$d.before"; LANG=C.UTF-8 "$@"; echo "exit=$?" > "$d.exit";
            stty -g > "$d.after"; exec sleep 600' sh "$work/$session" "$demo" "$@"
 }
 
@@ -90,6 +91,17 @@ expect_row 1 "READY"
 expect_row 25 "²─█"
 expect_row 7 "╔══╗ ░▒▓ ü"
 tmx capture-pane -p -e -t panel | sed -n 3p | grep -q $'\e\\[92m' || fail "input fields not in bright green"
+expect_cursor 10,2
+
+# A character typed outside a field: "INPUT INHIBITED" and the bell; the
+# next key erases the message.
+bell() { [[ "$(tmx display -p -t "$session" '#{window_bell_flag}')" == "$1" ]]; }
+bell 0 || fail "a bell before any was due"
+tmx send-keys -t panel Up q
+expect_row 25 "INPUT INHIBITED"
+wait_until bell 1 || fail "no bell for the refused character"
+tmx send-keys -t panel Down
+wait_until row_is 25 "²─█" || fail "INPUT INHIBITED not erased: '$(row 25)'"
 expect_cursor 10,2
 
 tmx send-keys -t panel abc
@@ -124,11 +136,20 @@ tmx send-keys -t panel C-End
 wait_until row_is 5 "LINE ===> A" || fail "Ctrl-End did not erase: '$(row 5)'"
 tmx send-keys -t panel Home
 expect_cursor 10,2
+tmx send-keys -t panel NPage
+expect_cursor 10,4
+tmx send-keys -t panel Up
+expect_cursor 10,3
+tmx send-keys -t panel Up Right
+expect_cursor 11,2
+tmx send-keys -t panel Home
+expect_cursor 10,2
 tmx send-keys -t panel Enter
 expect_result "$results" 2 "key=000D row=2 col=10 name=[ABC       ] code=[12  ] line=[A                   ]"
 
 n=2
-for pair in PPage:0024 M-1:0078 M-j:0024 F1:003B F10:0044 F11:0082 F12:0083 S-F1:0054 End:004F Escape:001B; do
+for pair in PPage:0024 M-1:0078 M--:0082 M-=:0083 M-j:0024 F1:003B F10:0044 F11:0082 F12:0083 S-F1:0054 \
+    M-F2:0069 End:004F Escape:001B; do
   n=$((n + 1))
   tmx send-keys -t panel "${pair%%:*}"
   expect_result "$results" $n "key=${pair##*:} "
@@ -158,13 +179,19 @@ tmx send-keys -t small F3
 expect_result "$results" 1 "key=003D row=2 col=10 name=[          ]"
 expect_end 0
 
-# --- A terminating signal still gives the terminal back -----------------
+# --- A terminating signal or Ctrl-C still gives the terminal back --------
 results="$work/signal.results"
 start signal 80 25 "$results"
 expect_row 25 "²─█"
 pid=$(sed -n 's/^pid=//p' "$results")
 kill -TERM "$pid"
 expect_end 143
+
+results="$work/interrupt.results"
+start interrupt 80 25 "$results"
+expect_row 25 "²─█"
+tmx send-keys -t interrupt C-c
+expect_end 130
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"
