@@ -122,7 +122,13 @@ class Pnxsio : public rt::Module {
   // The last row the cursor keys reach: row 25 of a 25-line panel is the status line.
   int last_row() const { return call_.rows == 43 ? 42 : 23; }
 
-  // The screen image and the screen.
+  // The screen image and the screen. Items are not clipped to their row, but
+  // nothing is read or written outside the image.
+  static bool in_image(int cell) { return cell >= 0 && cell < kImageCells; }
+  uint8_t char_at(int cell) const { return in_image(cell) ? characters_[cell] : ' '; }
+  void set_char(int cell, uint8_t character) {
+    if (in_image(cell)) characters_[cell] = character;
+  }
   void set_cell(int cell, uint8_t character, uint8_t attribute);
   void write_cells(uint8_t function, int first, int count) const;
   void write_field(const Field& f) const;
@@ -166,7 +172,8 @@ int Pnxsio::entry(rt::Params params) {
   std::span<const uint8_t> name = block_.panel_name();
   call_.second_colours = std::string_view(reinterpret_cast<const char*>(name.data()), name.size()) == kSecondColourPanel;
   std::size_t text = block_.texts_offset();
-  for (std::size_t i = 0; i < table_.entry_count(); ++i) {
+  const std::size_t count = table_.entry_count();
+  for (std::size_t i = 0; i < count; ++i) {
     PanelFieldEntry e = table_.entry(i);
     Field f{e.row(), e.column(), e.length(), (e.row() - 1) * kColumns + (e.column() - 1), text, e, block_.state(i)};
     call_.fields.push_back(f);
@@ -218,8 +225,7 @@ void Pnxsio::show_panel() {
 }
 
 void Pnxsio::set_cell(int cell, uint8_t character, uint8_t attribute) {
-  // Items are not clipped to their row, but nothing lands outside the image.
-  if (cell < 0 || cell >= kImageCells) return;
+  if (!in_image(cell)) return;
   characters_[cell] = character;
   attributes_[cell] = attribute;
 }
@@ -278,7 +284,7 @@ void Pnxsio::apply_field_states() {
     }
     if (f.state.attribute_override() != 0)
       for (int k = 0; k < f.length; ++k)
-        if (f.cell + k >= 0 && f.cell + k < kImageCells) attributes_[f.cell + k] = f.state.attribute_override();
+        if (in_image(f.cell + k)) attributes_[f.cell + k] = f.state.attribute_override();
     if (f.state.protect() == FIELD_PROTECT)
       f.entry.set_type(f.entry.type() == FIELD_TYPE_OUTPUT ? FIELD_TYPE_PROTECTED_OUTPUT
                                                             : FIELD_TYPE_PROTECTED_INPUT);
@@ -440,10 +446,14 @@ void Pnxsio::typed_character(uint8_t c) {
   }
   const Field& f = call_.fields[call_.current_field - 1];
   if (!insert_mode_) {
-    rt::rt_write_at_cursor(c);
-    if (f.cell + call_.position - 1 < kImageCells) characters_[f.cell + call_.position - 1] = c;
+    // Writing at the cursor moves the screen's cursor on as well; a cell
+    // outside the image takes no character, and the cursor is put instead.
+    const int cell = f.cell + call_.position - 1;
+    if (in_image(cell)) rt::rt_write_at_cursor(c);
+    set_char(cell, c);
     ++call_.position;
     cursor_step(1);
+    if (!in_image(cell)) put_cursor();
     if (call_.position > f.length) {
       call_.position = 1;
       enterable_field_from(field_after(call_.current_field), 1);
@@ -452,12 +462,12 @@ void Pnxsio::typed_character(uint8_t c) {
     return;
   }
   int last = f.cell + f.length - 1;
-  if (call_.position >= f.length || last >= kImageCells || (characters_[last] != ' ' && characters_[last] != 0)) {
+  if (call_.position >= f.length || (char_at(last) != ' ' && char_at(last) != 0)) {
     rt::rt_beep();
     return;
   }
-  for (int cell = last; cell > f.cell + call_.position - 1; --cell) characters_[cell] = characters_[cell - 1];
-  characters_[f.cell + call_.position - 1] = c;
+  for (int cell = last; cell > f.cell + call_.position - 1; --cell) set_char(cell, char_at(cell - 1));
+  set_char(f.cell + call_.position - 1, c);
   write_field(f);
   cursor_step(1);
   ++call_.position;
@@ -550,13 +560,13 @@ void Pnxsio::editing_key(int number) {
         return;
       }
       const Field& f = call_.fields[call_.current_field - 1];
-      int end = std::min(f.cell + f.length, kImageCells);
+      int end = f.cell + f.length;
       int at = f.cell + call_.position - 1;
       if (number == kDelete) {
-        for (int cell = at; cell + 1 < end; ++cell) characters_[cell] = characters_[cell + 1];
-        if (end - 1 >= at) characters_[end - 1] = ' ';
+        for (int cell = at; cell + 1 < end; ++cell) set_char(cell, char_at(cell + 1));
+        set_char(end - 1, ' ');
       } else {
-        for (int cell = at; cell < end; ++cell) characters_[cell] = ' ';
+        for (int cell = at; cell < end; ++cell) set_char(cell, ' ');
       }
       write_field(f);
       return;
@@ -571,7 +581,7 @@ void Pnxsio::copy_back() {
   for (const Field& f : call_.fields) {
     for (int k = 0; k < f.length; ++k) {
       int cell = f.cell + k;
-      if (f.text + k < cb.size() && cell >= 0 && cell < kImageCells) cb[f.text + k] = characters_[cell];
+      if (f.text + k < cb.size() && in_image(cell)) cb[f.text + k] = characters_[cell];
     }
     if (f.entry.type() == FIELD_TYPE_PROTECTED_OUTPUT) f.entry.set_type(FIELD_TYPE_OUTPUT);
     if (f.entry.type() == FIELD_TYPE_PROTECTED_INPUT) f.entry.set_type(FIELD_TYPE_INPUT);

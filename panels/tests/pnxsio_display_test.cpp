@@ -296,6 +296,28 @@ TEST_F(PnxsioTest, DisplayWritesEachBufferOnceAndATypedCharacterOneCell) {
   EXPECT_EQ(single, 2);
 }
 
+// Records that do not fit the screen image or their own bytes are read and
+// written only where they lie inside them.
+TEST_F(PnxsioTest, RecordsOutsideTheImageOrCutShortAreHandledSafely) {
+  PanelTextBuilder text;
+  text.text(44, 1, 0x0F, "BELOW").text(43, 78, 0x0F, "EDGE").text(0, 1, 0x0F, "ABOVE");
+  PanelFieldTableBuilder fields;
+  fields.field(0, 1, 5, 0x0A, FIELD_TYPE_INPUT).field(43, 79, 5, 0x0A, FIELD_TYPE_INPUT);
+  Panel p("EDGEPNL ", text, fields);
+  p.texts.pop_back();                       // no end marker
+  p.control.resize(p.control.size() - 3);   // the last field's text cut short
+  p.table.resize(p.table.size() - 16 + 3);  // no complete end entry either
+  show(p, "abc{Tab}xy{Ins}z{Left}{Del}{C-End}{Enter}");
+  EXPECT_EQ(p.block().key_code(), KEY_ENTER);
+  EXPECT_EQ(row(1).substr(0, 5), "     ");  // "ABOVE" fell before the image
+
+  std::vector<uint8_t> stub(100, 0);  // a control block too short for any field
+  std::vector<rt::Item> params = {rt::Item(stub), rt::Item(p.texts), rt::Item(p.table)};
+  screen.push_keys("{Enter}");
+  programs.call("PNXSIO", params);
+  EXPECT_EQ(screen.keys_left(), 0u);
+}
+
 // A cursor-shape module that answers with return code 5.
 class ShapeWithReturnCode : public rt::Module {
  public:

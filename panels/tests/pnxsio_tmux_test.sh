@@ -11,6 +11,7 @@ set -u
 
 demo=${1:?usage: $0 PATH_TO_pnxsio_terminal_demo}
 command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
+unset TMUX  # a server of our own, even when run from inside tmux
 
 work=$(mktemp -d)
 socket="korax-pnxsio-$$"
