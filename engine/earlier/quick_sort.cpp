@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "engine.h"
 
 namespace engine::earlier {
 
@@ -31,7 +30,7 @@ Exchange choose_exchange(uint16_t width) {
   return {swap_bytes, width};
 }
 
-uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, const void* context) {
+uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context) {
   if (count < 2 || width == 0) return 0;
   const Exchange exchange = choose_exchange(width);
   auto swap = [&](uint8_t* a, uint8_t* b) { exchange.routine(a, b, exchange.swap_count); };
@@ -95,20 +94,6 @@ uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare c
     for (uint8_t* p = k; p > first && cmp(p - w, p) > 0; p -= w) swap(p - w, p);
   }
   return deepest;
-}
-
-namespace {
-
-int compare_descriptors(const void* a, const void* b, const void* context) {
-  return static_cast<const Engine*>(context)->compare_records(*static_cast<const RecordDescriptor*>(a),
-                                                               *static_cast<const RecordDescriptor*>(b));
-}
-
-}  // namespace
-
-void sort_descriptors(const Engine& engine, RecordDescriptor* descriptors, uint16_t count) {
-  quick_sort(descriptors, count, sizeof(RecordDescriptor), compare_descriptors,
-             &engine);
 }
 
 }  // namespace engine::earlier

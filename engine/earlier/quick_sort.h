@@ -4,15 +4,10 @@
 
 #include <cstdint>
 
-namespace engine {
-class Engine;
-struct RecordDescriptor;
-}  // namespace engine
-
 namespace engine::earlier {
 
 // Positive when the first element sorts after the second.
-using ElementCompare = int (*)(const void* a, const void* b, const void* context);
+using ElementCompare = int (*)(const void* a, const void* b, void* context);
 
 // Exchanges swap_count units (bytes or 16-bit words) of two elements.
 using ExchangeRoutine = void (*)(uint8_t* a, uint8_t* b, uint16_t swap_count);
@@ -29,14 +24,11 @@ Exchange choose_exchange(uint16_t width);
 // The partitions a sort may leave pending at once.
 inline constexpr int kPartitionStackSize = 25;
 
-// Sorts count elements of width bytes in place: median-of-three partitions
+// Sorts count elements of width bytes in place (sort_run passes the run's
+// descriptors and compare_records): median-of-three partitions
 // down to five elements, the larger part of each pending on a stack, then one
 // straight insertion pass over the whole array. Returns the most partitions
 // that were pending at once (at most log2(count), far below the stack size).
-uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, const void* context);
-
-// sort_run's call: a run's descriptors in the order of the engine's
-// compare_records.
-void sort_descriptors(const Engine& engine, RecordDescriptor* descriptors, uint16_t count);
+uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context);
 
 }  // namespace engine::earlier

@@ -36,8 +36,8 @@ struct Calls {
   const void* first_b = nullptr;
 };
 
-int by_key(const void* a, const void* b, const void* context) {
-  auto* calls = static_cast<Calls*>(const_cast<void*>(context));
+int by_key(const void* a, const void* b, void* context) {
+  auto* calls = static_cast<Calls*>(context);
   if (calls->count++ == 0) {
     calls->first_a = a;
     calls->first_b = b;
@@ -134,8 +134,8 @@ class DescriptorSortTest : public ::testing::Test {
   char text_[16] = {};
 };
 
-int by_records(const void* a, const void* b, const void* context) {
-  return static_cast<const Engine*>(context)->compare_records(*static_cast<const RecordDescriptor*>(a),
+int by_records(const void* a, const void* b, void* context) {
+  return static_cast<Engine*>(context)->compare_records(*static_cast<const RecordDescriptor*>(a),
                                                                *static_cast<const RecordDescriptor*>(b));
 }
 
@@ -155,10 +155,10 @@ TEST_F(DescriptorSortTest, SortedAndReverseRunsOfFiveThousand) {
   }
 }
 
-TEST_F(DescriptorSortTest, SortDescriptorsUsesCompareRecords) {
+TEST_F(DescriptorSortTest, EqualKeysKeepInputOrder) {
   std::vector<uint32_t> keys{30, 10, 20, 10, 30, 0, 20, 10};
   std::vector<RecordDescriptor> d = run(keys);
-  sort_descriptors(e, d.data(), static_cast<uint16_t>(d.size()));
+  quick_sort(d.data(), static_cast<uint16_t>(d.size()), sizeof(RecordDescriptor), by_records, &e);
   std::vector<uint32_t> sequences;
   for (const auto& r : d) sequences.push_back(r.sequence);
   EXPECT_EQ(sequences, (std::vector<uint32_t>{6, 2, 4, 8, 3, 7, 1, 5}));
@@ -166,13 +166,13 @@ TEST_F(DescriptorSortTest, SortDescriptorsUsesCompareRecords) {
 
 // A comparator that is no consistent order must not take a scan outside the
 // array: the sort still ends with every element present once.
-int erratic(const void*, const void*, const void* context) {
-  auto* state = static_cast<uint32_t*>(const_cast<void*>(context));
+int erratic(const void*, const void*, void* context) {
+  auto* state = static_cast<uint32_t*>(context);
   *state = *state * 1103515245u + 12345u;
   return static_cast<int>((*state >> 16) % 3) - 1;
 }
-int always_after(const void*, const void*, const void*) { return 1; }
-int always_before(const void*, const void*, const void*) { return -1; }
+int always_after(const void*, const void*, void*) { return 1; }
+int always_before(const void*, const void*, void*) { return -1; }
 
 TEST(QuickSort, InconsistentComparatorsStayInBounds) {
   for (auto compare : {erratic, always_after, always_before}) {
