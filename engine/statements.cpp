@@ -12,6 +12,8 @@
 
 namespace engine {
 
+using namespace args;
+
 namespace {
 
 // DOS sharing value "deny none": ALTS lets other programs read and write the
