@@ -139,6 +139,16 @@ TEST(SumAdders, NumberText) {
   for (const AddCase& c : cases) check(c);
 }
 
+TEST(SumAdders, NumberTextInEbcdic) {
+  const AddCase cases[] = {
+      {"decimals", SUM_NUM, {0x40, 0xF1, 0x4B, 0xF5, 0xF0}, {0x40, 0xF2, 0x4B, 0xF2, 0xF5}, {0x40, 0xF3, 0x4B, 0xF7, 0xF5}},
+      {"negative", SUM_NUM, {0x40, 0xF2}, {0x60, 0xF5}, {0x60, 0xF3}},
+      {"overflow", SUM_NUM, {0xF9, 0xF9}, {0x40, 0xF1}, {0x5C, 0x5C}},
+      {"overflow stays", SUM_NUM, {0x5C, 0xF1}, {0x40, 0xF1}, {0x5C, 0xF1}},
+  };
+  for (const AddCase& c : cases) check(c);
+}
+
 TEST(SumAdders, UnknownTypeChangesNothing) { check({"type 9", 9, {1, 2}, {3, 4}, {1, 2}}); }
 
 }  // namespace
