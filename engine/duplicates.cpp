@@ -114,15 +114,20 @@ void Engine::compare_with_held(const RecordDescriptor& d) {
   const RecordDescriptor& h = held_descriptor;
   for (uint16_t k = 0; k < dup_fields.count; ++k) {
     const DupField& f = dup_fields.entries[k];
-    // A to-end field runs from its position to each record's own end.
-    auto length_in = [&](const RecordDescriptor& r) -> uint16_t {
-      if (f.length != kLengthToEnd) return f.length;
-      return r.length >= f.position ? static_cast<uint16_t>(r.length - f.position + 1) : 0;
+    // A to-end field runs from its position to each record's own end; one
+    // that starts beyond the end is empty (a length of 0 would mean "#n").
+    auto field_in = [&](const RecordDescriptor& r) {
+      FieldRef field{r.record, 0};
+      uint16_t length = f.length;
+      if (length == kLengthToEnd) {
+        if (r.length < f.position) return field;
+        length = static_cast<uint16_t>(r.length - f.position + 1);
+      }
+      locate_field(r.record, r.length, f.position, length, &field);
+      return field;
     };
-    FieldRef new_field;
-    FieldRef held_field;
-    locate_field(d.record, d.length, f.position, length_in(d), &new_field);
-    locate_field(h.record, h.length, f.position, length_in(h), &held_field);
+    FieldRef new_field = field_in(d);
+    FieldRef held_field = field_in(h);
     CompareOperands operands{new_field.start, new_field.length, held_field.start, held_field.length,
                              held_field.length};
     if (compare_key_type(KEY_CHA, operands) != COMPARE_EQUAL) {

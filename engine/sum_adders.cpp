@@ -84,21 +84,11 @@ bool packed_row(const uint8_t* field, uint16_t length, uint8_t* row) {
   return true;
 }
 
-enum class ZoneSign { negative, positive, invalid };
-
-ZoneSign zone_sign(uint8_t zone) {
-  switch (zone) {
-    case 0x2: case 0x4: case 0x7: case 0xB: case 0xD: return ZoneSign::negative;
-    case 0x3: case 0xA: case 0xC: case 0xE: case 0xF: return ZoneSign::positive;
-    default: return ZoneSign::invalid;
-  }
-}
-
 // A zoned field as a row of L + 1 positions; as for packed fields, a field
 // with an unsigned zone or a low nibble that is no digit is no zoned number.
 bool zoned_row(const uint8_t* field, uint16_t length, uint8_t* row) {
   ZoneSign sign = zone_sign(field[length - 1] >> 4);
-  if (sign == ZoneSign::invalid) return false;
+  if (sign == ZoneSign::other) return false;
   bool negative = sign == ZoneSign::negative;
   row[0] = negative ? 9 : 0;
   for (int k = 1; k <= length; ++k) {
