@@ -313,6 +313,22 @@ TEST_F(RecordsTest, CutKeysOrderTheSameBothWaysRound) {
   EXPECT_EQ(e.compare_records(whole, cut), 1);
 }
 
+TEST_F(RecordsTest, KeyPositionsFollowTheFormat) {
+  e.format_index = FORMAT_VS;
+  key(1, 1, KEY_CHA);
+  RecordDescriptor b = record(std::string("\x01\x00" "B", 3), 1);
+  RecordDescriptor a = record(std::string("\x02\x00" "A", 3), 2);
+  EXPECT_EQ(e.compare_records(b, a), 1);  // the length word is not part of the key
+  e.format_index = FORMAT_TXT;
+  e.keys.entries[0].length = kLengthToNul;
+  RecordDescriptor nul_z = record(std::string("AB\0Z", 4), 3);
+  RecordDescriptor nul_a = record(std::string("AB\0A", 4), 4);
+  RecordDescriptor abc = record("ABC", 5);
+  EXPECT_EQ(e.compare_records(nul_z, nul_a), -1);  // equal up to the NUL: input order
+  EXPECT_EQ(e.compare_records(nul_a, nul_z), 1);
+  EXPECT_EQ(e.compare_records(abc, nul_z), 1);
+}
+
 TEST_F(RecordsTest, MissingDelimitedFieldSortsFirst) {
   key(2, kLengthDelimited, KEY_CHA);
   RecordDescriptor one_field = record("z\r\n", 1);
