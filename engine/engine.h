@@ -84,7 +84,10 @@ struct RecordDescriptor {
 // CompareResult of every type compare.
 enum CompareResult : uint8_t { COMPARE_EQUAL = 0, COMPARE_FIRST_GREATER = 1, COMPARE_FIRST_LESS = 2 };
 
-// The operands of one type compare, set by its caller.
+// The operands of one type compare, set by its caller. A compare reads at
+// most first_length bytes at first and second_length bytes at second; the
+// types that compare a work length of bytes read work_length bytes when both
+// fields have them.
 struct CompareOperands {
   const uint8_t* first = nullptr;
   uint16_t first_length = 0;
@@ -450,6 +453,9 @@ class Engine : public EngineState {
   CompareResult compare_key_type(uint8_t key_type, const CompareOperands& operands) const;
   int compare_records(const RecordDescriptor& a, const RecordDescriptor& b) const;
   bool evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperands& operands) const;
+  // The operands with which a condition compares its constant (first) with the
+  // record field it located (second).
+  static CompareOperands constant_operands(const Condition& c, const FieldRef& field);
 
   // ----- record formats -----
   bool inspect_format_header();
