@@ -256,20 +256,18 @@ void xcopy(const std::vector<std::string>& words, Output& out) {
     out.line("Invalid number of parameters");
     return;
   }
+  auto refuse = [&](const std::string& why) {
+    out.line(why);
+    out.line("0 File(s) copied");
+  };
   std::string source = drive_table().host_path(paths[0]);
   struct stat st;
-  if (source.empty() || stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    out.line("File not found - " + paths[0]);
-    out.line("0 File(s) copied");
-    return;
-  }
+  if (source.empty() || stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return refuse("File not found - " + paths[0]);
   std::string dir = drive_table().host_path(paths[1]);
   struct stat dst;
-  if (dir.empty() || stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode)) {
-    out.line("Invalid path - " + paths[1]);
-    out.line("0 File(s) copied");
-    return;
-  }
+  if (dir.empty() || stat(dir.c_str(), &dst) != 0 || !S_ISDIR(dst.st_mode))
+    return refuse("Invalid path - " + paths[1]);
   std::size_t slash = source.find_last_of('/');
   std::string target = join_path(dir, slash == std::string::npos ? source : source.substr(slash + 1));
   out.line(paths[0]);

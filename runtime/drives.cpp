@@ -51,6 +51,19 @@ std::string absolute_directory(const std::string& dir, const std::string& base) 
   return text;
 }
 
+// The components of a host path ("a//b/" has a and b).
+std::vector<std::string> split_host_path(std::string_view path) {
+  std::vector<std::string> components;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (end > start) components.emplace_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return components;
+}
+
 // Whether path lies in root (or is root); rest receives the components below.
 bool inside(const std::string& root, const std::string& path, std::vector<std::string>& rest) {
   std::string_view tail;
@@ -62,14 +75,7 @@ bool inside(const std::string& root, const std::string& path, std::vector<std::s
     tail = std::string_view(path).substr(root.size());
     if (!tail.empty() && tail[0] != '/') return false;
   }
-  rest.clear();
-  std::size_t start = 0;
-  while (start <= tail.size()) {
-    std::size_t end = tail.find('/', start);
-    if (end == std::string_view::npos) end = tail.size();
-    if (end > start) rest.emplace_back(tail.substr(start, end - start));
-    start = end + 1;
-  }
+  rest = split_host_path(tail);
   return true;
 }
 
@@ -140,16 +146,8 @@ std::unique_ptr<DriveTable>& process_table() {
 std::string match_case(const std::string& path) {
   struct stat st;
   if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
-  std::vector<std::string> components;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) components.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
   std::string result = path[0] == '/' ? "/" : "";
-  for (const std::string& name : resolve_case(result, components)) result = child(result, name);
+  for (const std::string& name : resolve_case(result, split_host_path(path))) result = child(result, name);
   return result;
 }
 
@@ -191,19 +189,12 @@ DriveTable::DriveTable(std::string_view spec, const std::string& start_dir) {
   }
 
   // The drive that holds the start directory is current, in that directory.
-  std::size_t best = 0;
-  bool found = false;
-  for (int i = 0; i < 26; ++i) {
-    std::vector<std::string> rest;
-    Drive& drive = drives_[i];
-    if (drive.defined && inside(drive.root, start, rest) && (!found || drive.root.size() > best)) {
-      found = true;
-      best = drive.root.size();
-      current_ = static_cast<char>('A' + i);
-      drive.current = rest;
-    }
-  }
-  if (!found) {
+  std::vector<std::string> rest;
+  int holder = drive_holding(start, rest);
+  if (holder >= 0) {
+    current_ = static_cast<char>('A' + holder);
+    drives_[holder].current = rest;
+  } else {
     current_ = 'C';
     for (int i = 0; i < 26 && !is_drive('C'); ++i)
       if (drives_[i].defined) {
@@ -259,19 +250,25 @@ bool DriveTable::locate(std::string_view path, char& letter, std::vector<std::st
   if (p.is_relative()) p = std::filesystem::path(current_host_directory()) / p;
   std::string host = p.lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
-  bool found = false;
-  std::size_t best = 0;
+  int holder = drive_holding(host, components);
+  if (holder < 0) return false;
+  letter = static_cast<char>('A' + holder);
+  return true;
+}
+
+int DriveTable::drive_holding(const std::string& host, std::vector<std::string>& rest) const {
+  int holder = -1;
   for (int i = 0; i < 26; ++i) {
-    std::vector<std::string> rest;
+    std::vector<std::string> below;
     const Drive& drive = drives_[i];
-    if (drive.defined && inside(drive.root, host, rest) && (!found || drive.root.size() > best)) {
-      found = true;
-      best = drive.root.size();
-      letter = static_cast<char>('A' + i);
-      components = rest;
+    // The innermost drive directory wins when drives nest.
+    if (drive.defined && inside(drive.root, host, below) &&
+        (holder < 0 || drive.root.size() > drives_[holder].root.size())) {
+      holder = i;
+      rest = std::move(below);
     }
   }
-  return found;
+  return holder;
 }
 
 int DriveTable::change_dir(std::string_view path) {

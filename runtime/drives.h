@@ -67,6 +67,9 @@ class DriveTable {
   // no drive.
   bool locate(std::string_view path, char& letter, std::vector<std::string>& components) const;
   std::string join(const Drive& drive, const std::vector<std::string>& components) const;
+  // The index of the drive whose directory holds an absolute host path, with
+  // the components below it; -1 for none.
+  int drive_holding(const std::string& host, std::vector<std::string>& rest) const;
 
   std::array<Drive, 26> drives_;
   char current_ = 'C';

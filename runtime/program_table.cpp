@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "console.h"
+#include "drives.h"
 #include "library_routines.h"
 
 namespace rt {
@@ -146,6 +147,7 @@ void ProgramTable::stop_run(int return_code) {
 
 int start_run(ProgramTable& programs, int argc, char** argv) {
   set_command_line(argc, argv);
+  reset_drive_table();  // drive C: is the directory current at start
   return programs.run();
 }
 

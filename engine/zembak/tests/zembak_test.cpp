@@ -121,26 +121,22 @@ TEST_F(Call, MissingItemsGiveABadOperation) {
 
 // ZEMBAK as the main program ends the run with the status as exit code.
 TEST(ZembakDeathTest, AsMainProgramItEndsTheRun) {
-  EXPECT_EXIT(
-      {
-        rt::ProgramTable programs;
-        programs.add(zembak::kCallName, make_fake_zembak);
-        fake = FakeEngine{};
-        fake.answer = STATUS_BAD_OPERATION;
-        programs.run();
-        std::exit(0);  // not reached
-      },
-      ::testing::ExitedWithCode(255), "");
-  EXPECT_EXIT(
-      {
-        rt::ProgramTable programs;
-        programs.add(zembak::kCallName, make_fake_zembak);
-        fake = FakeEngine{};
-        fake.answer = STATUS_END_OF_DATA;
-        programs.run();
-        std::exit(0);
-      },
-      ::testing::ExitedWithCode(1), "");
+  struct Case {
+    uint16_t status;
+    int exit_code;
+  };
+  for (Case c : {Case{STATUS_BAD_OPERATION, 255}, Case{STATUS_END_OF_DATA, 1}}) {
+    EXPECT_EXIT(
+        {
+          rt::ProgramTable programs;
+          programs.add(zembak::kCallName, make_fake_zembak);
+          fake = FakeEngine{};
+          fake.answer = c.status;
+          programs.run();
+          std::exit(0);  // not reached: the main program's EXIT PROGRAM ends the run
+        },
+        ::testing::ExitedWithCode(c.exit_code), "");
+  }
 }
 
 }  // namespace
