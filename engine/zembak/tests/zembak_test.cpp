@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "byte_order.h"
@@ -137,6 +139,62 @@ TEST(ZembakDeathTest, AsMainProgramItEndsTheRun) {
         },
         ::testing::ExitedWithCode(c.exit_code), "");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Through the process's engine: the record-level sort seen from a caller of
+// ZEMBAK, in a scratch directory (the engine probes and works in the current
+// directory).
+struct ThroughTheEngine : ::testing::Test {
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::path scratch;
+  rt::ProgramTable programs;
+  std::array<uint8_t, 2> op{}, length{}, status{};
+  std::array<uint8_t, 32> area{};
+
+  ThroughTheEngine() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korax-zembak-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    scratch = pattern;
+    std::filesystem::current_path(scratch);
+    zembak::add_zembak(programs);
+  }
+  ~ThroughTheEngine() {
+    std::filesystem::current_path(saved);
+    std::filesystem::remove_all(scratch);
+  }
+  // One call; the record area holds text and length its size.
+  int call(uint16_t operation, const std::string& text = "") {
+    engine::store_u16_le(op.data(), operation);
+    std::copy(text.begin(), text.end(), area.begin());
+    engine::store_u16_le(length.data(), static_cast<uint16_t>(text.size()));
+    int rc = programs.call("ZEMBAK", {rt::Item(op), rt::Item(area), rt::Item(length), rt::Item(status)});
+    EXPECT_EQ(rc, engine::load_u16_le(status.data()));  // RETURN-CODE is the status
+    return rc;
+  }
+  std::string returned() const { return std::string(area.begin(), area.begin() + engine::load_u16_le(length.data())); }
+};
+
+TEST_F(ThroughTheEngine, SortsReleasedRecords) {
+  ASSERT_EQ(call(RECORD_OP_OPEN, "SORT(1,1,CHA,A)"), STATUS_OK);
+  for (const char* record : {"B", "A", "C"}) EXPECT_EQ(call(RECORD_OP_RELEASE, record), STATUS_OK);
+  for (const char* expected : {"A", "B", "C"}) {
+    EXPECT_EQ(call(RECORD_OP_RETURN), STATUS_OK);
+    EXPECT_EQ(returned(), expected);
+  }
+  EXPECT_EQ(call(RECORD_OP_RETURN), STATUS_END_OF_DATA);
+  EXPECT_EQ(call(RECORD_OP_RETURN), STATUS_NOT_OPEN);
+}
+
+TEST_F(ThroughTheEngine, AnOperationStoredHighByteFirstIsRefused) {
+  op = {0, 1};
+  engine::store_u16_le(length.data(), 0);
+  EXPECT_EQ(programs.call("ZEMBAK", {rt::Item(op), rt::Item(area), rt::Item(length), rt::Item(status)}),
+            STATUS_BAD_OPERATION);
+  EXPECT_EQ(engine::load_u16_le(status.data()), STATUS_BAD_OPERATION);
 }
 
 }  // namespace
