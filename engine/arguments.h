@@ -9,7 +9,7 @@
 #include "ebcdic.h"
 #include "engine.h"
 
-namespace engine {
+namespace engine::args {
 
 inline bool read_token(Engine& e) { return e.next_token(e.statement_delimiters); }
 
@@ -66,4 +66,4 @@ inline ConstantForm take_constant(Engine& e, uint8_t* buffer, uint16_t* length) 
   return ConstantForm::text;
 }
 
-}  // namespace engine
+}  // namespace engine::args

@@ -103,16 +103,6 @@ CompareResult by_sign(bool first_negative, bool second_negative, int byte_differ
   return first_negative ? inverted(r) : r;
 }
 
-enum class ZoneClass { negative, positive, other };
-
-ZoneClass zone_class(uint8_t zone) {
-  switch (zone) {
-    case 0x2: case 0x4: case 0x7: case 0xB: case 0xD: return ZoneClass::negative;
-    case 0x3: case 0xA: case 0xC: case 0xE: case 0xF: return ZoneClass::positive;
-    default: return ZoneClass::other;
-  }
-}
-
 CompareResult compare_numeric(uint8_t key_type, const uint8_t* a, const uint8_t* b, uint16_t n) {
   switch (key_type) {
     case KEY_BIN:
@@ -145,10 +135,10 @@ CompareResult compare_numeric(uint8_t key_type, const uint8_t* a, const uint8_t*
     case KEY_STI: {
       if (n == 0) return COMPARE_EQUAL;
       CompareResult bytes = result_of(compare_bytes(a, b, n));
-      ZoneClass first = zone_class(a[n - 1] >> 4);
-      ZoneClass second = zone_class(b[n - 1] >> 4);
-      if (first == ZoneClass::negative) return second == ZoneClass::negative ? inverted(bytes) : COMPARE_FIRST_LESS;
-      if (first == ZoneClass::positive) return second == ZoneClass::positive ? bytes : COMPARE_FIRST_GREATER;
+      ZoneSign first = zone_sign(a[n - 1] >> 4);
+      ZoneSign second = zone_sign(b[n - 1] >> 4);
+      if (first == ZoneSign::negative) return second == ZoneSign::negative ? inverted(bytes) : COMPARE_FIRST_LESS;
+      if (first == ZoneSign::positive) return second == ZoneSign::positive ? bytes : COMPARE_FIRST_GREATER;
       return inverted(bytes);
     }
     case KEY_E:
@@ -191,7 +181,7 @@ bool locate_delimited(const uint8_t* record, uint16_t record_length, uint16_t n,
     ++p;
     stop = '"';
   }
-  const void* found = std::memchr(p, stop, static_cast<size_t>(end - p));
+  const void* found = p < end ? std::memchr(p, stop, static_cast<size_t>(end - p)) : nullptr;
   const uint8_t* q = found != nullptr ? static_cast<const uint8_t*>(found) : end;
   *field = {p, static_cast<uint16_t>(q - p)};
   return true;

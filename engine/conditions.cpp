@@ -14,6 +14,8 @@
 
 namespace engine {
 
+using namespace args;
+
 // ----- value converters -----
 
 namespace {

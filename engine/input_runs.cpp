@@ -186,18 +186,13 @@ bool Engine::evaluate_conditions(const RecordDescriptor& d) {
     locate_field(d.record, d.length, c.position, c.length, &field);
     CompareOperands operands;
     if (c.second_position == 0) {
-      operands.first = c.value;
-      operands.first_length = c.value_length;
-      operands.work_length = field.length;
+      operands = constant_operands(c, field);
     } else {
+      // Two fields of the record: the second one is the comparand.
       FieldRef second;
       locate_field(d.record, d.length, c.second_position, c.second_length, &second);
-      operands.first = second.start;
-      operands.first_length = second.length;
-      operands.work_length = second.length;
+      operands = {second.start, second.length, field.start, field.length, second.length};
     }
-    operands.second = field.start;
-    operands.second_length = field.length;
     if (top < kMaxConditions) stack[top++] = evaluate_operator(c.op, c.key_type, operands);
   }
   return top > 0 && stack[top - 1];

@@ -12,6 +12,8 @@
 
 namespace engine {
 
+using namespace args;
+
 namespace {
 
 // DOS sharing value "deny none": ALTS lets other programs read and write the
@@ -30,6 +32,15 @@ constexpr uint16_t kDupBufferDefault = 1000;
 // "(" followed by a token: the one-value argument of CORE, LIMI, RECO, ...
 bool read_single_argument(Engine& e, uint16_t status) {
   if (!e.expect_open_paren() || !read_token(e)) return e.fail(status);
+  return e.succeed();
+}
+
+// "(" n with n above 0, 32 bits: the record counts of LIMI and ORIG.
+bool read_record_number(Engine& e, uint16_t status, uint32_t* value) {
+  if (!read_single_argument(e, status)) return false;
+  uint32_t n = e.token_number32();
+  if (n == 0) return e.fail(status);
+  *value = n;
   return e.succeed();
 }
 
@@ -188,20 +199,12 @@ bool Engine::handle_omit() {
 
 bool Engine::handle_limi() {
   conflict[FLAG_LIMI] = 1;
-  if (!read_single_argument(*this, argument_status(5))) return false;
-  uint32_t n = token_number32();
-  if (n == 0) return fail(argument_status(5));
-  limit_count = n;
-  return succeed();
+  return read_record_number(*this, argument_status(5), &limit_count);
 }
 
 bool Engine::handle_orig() {
   given[GIVEN_ORIG] = 1;
-  if (!read_single_argument(*this, argument_status(57))) return false;
-  uint32_t n = token_number32();
-  if (n == 0) return fail(argument_status(57));
-  origin_number = n;
-  return succeed();
+  return read_record_number(*this, argument_status(57), &origin_number);
 }
 
 bool Engine::handle_reco() {

@@ -166,6 +166,22 @@ TEST_F(CompareTest, NumericTextLongerThanNineteenBytes) {
   EXPECT_EQ(compare(KEY_NUM, text("1234567890123456789000"), text("1234567890123456789")), COMPARE_EQUAL);
 }
 
+TEST_F(CompareTest, NumericTextInEbcdic) {
+  // The first field's first byte decides the code of both.
+  EXPECT_EQ(compare(KEY_NUM, Bytes{0xF1, 0xF0}, Bytes{0xF9, 0x4B, 0xF5}), COMPARE_FIRST_GREATER);
+  EXPECT_EQ(compare(KEY_NUM, Bytes{0x40, 0x60, 0xF3}, Bytes{0xF2}), COMPARE_FIRST_LESS);
+  EXPECT_EQ(compare(KEY_NUM, Bytes{0x4E, 0xF1, 0xC5, 0xF2}, Bytes{0xF1, 0xF0, 0xF0}), COMPARE_EQUAL);
+  // ASCII digits after an EBCDIC first field are no digits there.
+  EXPECT_EQ(compare(KEY_NUM, Bytes{0xF1}, text("2")), COMPARE_FIRST_GREATER);
+  // An empty first field reads both as EBCDIC.
+  EXPECT_EQ(compare(KEY_NUM, Bytes{}, Bytes{0xF0}), COMPARE_EQUAL);
+  EXPECT_EQ(compare(KEY_NUM, Bytes{}, Bytes{0xF1}), COMPARE_FIRST_LESS);
+  std::string wide(25, '\x40');
+  Bytes w(wide.begin(), wide.end());
+  w.push_back(0xF7);
+  EXPECT_EQ(compare(KEY_NUM, w, Bytes{0xF7}), COMPARE_EQUAL);
+}
+
 // ----- locate_field -----
 
 class LocateTest : public CompareTest {
@@ -295,6 +311,22 @@ TEST_F(RecordsTest, CutKeysOrderTheSameBothWaysRound) {
   RecordDescriptor whole = record(std::string("x\x00\x00\x1D", 4), 5);
   EXPECT_EQ(e.compare_records(cut, whole), -1);
   EXPECT_EQ(e.compare_records(whole, cut), 1);
+}
+
+TEST_F(RecordsTest, KeyPositionsFollowTheFormat) {
+  e.format_index = FORMAT_VS;
+  key(1, 1, KEY_CHA);
+  RecordDescriptor b = record(std::string("\x01\x00" "B", 3), 1);
+  RecordDescriptor a = record(std::string("\x02\x00" "A", 3), 2);
+  EXPECT_EQ(e.compare_records(b, a), 1);  // the length word is not part of the key
+  e.format_index = FORMAT_TXT;
+  e.keys.entries[0].length = kLengthToNul;
+  RecordDescriptor nul_z = record(std::string("AB\0Z", 4), 3);
+  RecordDescriptor nul_a = record(std::string("AB\0A", 4), 4);
+  RecordDescriptor abc = record("ABC", 5);
+  EXPECT_EQ(e.compare_records(nul_z, nul_a), -1);  // equal up to the NUL: input order
+  EXPECT_EQ(e.compare_records(nul_a, nul_z), 1);
+  EXPECT_EQ(e.compare_records(abc, nul_z), 1);
 }
 
 TEST_F(RecordsTest, MissingDelimitedFieldSortsFirst) {

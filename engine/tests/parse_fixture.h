@@ -7,11 +7,22 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine.h"
 #include "fault_services.h"
 
 namespace engine {
+
+// The test services, also noting the share mode of every read-only open.
+class RecordingServices : public testing::FaultInjectingServices {
+ public:
+  FileHandle open_read(const char* name, uint16_t share_mode) override {
+    share_modes.push_back(share_mode);
+    return FaultInjectingServices::open_read(name, share_mode);
+  }
+  std::vector<uint16_t> share_modes;
+};
 
 class ParseFixture : public ::testing::Test {
  protected:
@@ -40,7 +51,7 @@ class ParseFixture : public ::testing::Test {
 
   Engine& e() { return *engine_; }
 
-  testing::FaultInjectingServices services;
+  RecordingServices services;
 
  private:
   std::unique_ptr<Engine> engine_;

@@ -431,3 +431,53 @@ TEST_F(ParseTest, FirstErrorEndsTheParse) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+// Token soup from the language's own words: whatever the text, the parse
+// reads only inside it (the text sits in a buffer of exactly its size) and
+// writes only inside the tables.
+TEST(ParseSoup, StaysInsideTextAndTables) {
+  static const char* const kWords[] = {
+      "SORT", "MERG", "OUTR", "INCL", "OMIT", "DUPO", "SUM", "FILE", "BYPA", "KEYO", "ADDR", "APOS", "WORK",
+      "CORE", "DELI", "LIMI", "ORIG", "OPEN", "RECO", "ALTS", "(", ")", "(", ")", ",", ",", " ", "'", "\"",
+      "[", "]", "1", "5", "0", "70000", "#3", "#0", "B100", "Z", "E", "&H", "&H4", "&E", "CHA", "ALT", "BIN",
+      "ZD", "FL", "EQ", "CO", "AND", "OR", "XXX", "A", "D", "R", "RRN", "DUPC", "CRLF", "XXXX", "FIX", "FE",
+      "GP", "TXT", "\x1A", "" /* a NUL byte */, "\r\n", "\t", "+", "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+  };
+  testing::FaultInjectingServices services;
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  for (EngineVariant variant : {kLaterDos, kEarlierDos}) {
+    Engine e{services, variant};
+    for (int round = 0; round < 3000; ++round) {
+      std::string text;
+      int words = 1 + static_cast<int>(next() % 60);
+      for (int w = 0; w < words; ++w) {
+        const char* word = kWords[next() % std::size(kWords)];
+        if (word[0] == 0) text.push_back('\0');
+        else text += word;
+      }
+      auto buffer = std::make_unique<uint8_t[]>(text.size());
+      std::copy(text.begin(), text.end(), buffer.get());
+      e.control_text = buffer.get();
+      e.control_length = static_cast<uint32_t>(text.size());
+      e.reset_engine_state();
+      bool ok = e.parse_control_statements();
+      ASSERT_EQ(ok, e.status == 0) << text;
+      ASSERT_LE(e.keys.count, kMaxSortKeys);
+      ASSERT_LE(e.outrec.count, kMaxOutrecItems);
+      ASSERT_LE(e.dup_fields.count, kMaxDupFields);
+      ASSERT_LE(e.sum_fields.count, kMaxSumFields);
+      ASSERT_LE(e.conditions.count, kMaxConditions);
+      ASSERT_LE(e.condition_stack_top, kConditionStackSize);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine
