@@ -13,24 +13,6 @@ namespace {
 
 class DriverTest : public FlowTest {
  protected:
-  void SetUp() override { services.set_clock({kClock}); }
-  std::string in(const std::string& name, const std::string& bytes) {
-    testing::write_file(dir.file(name), bytes);
-    return dir.file(name);
-  }
-  std::string out() { return testing::read_file(dir.file("out")); }
-  uint16_t run(const std::string& inputs, const std::string& control, uint32_t* count = nullptr,
-               EngineVariant variant = kLaterDos) {
-    return job(inputs, dir.file("out"), work() + control, count, variant);
-  }
-  // Every file in the test directory but the inputs.
-  std::vector<std::string> left_over() {
-    std::vector<std::string> out;
-    for (const std::string& name : dir.entries()) {
-      if (name.rfind("sw", 0) == 0) out.push_back(name);
-    }
-    return out;
-  }
   static std::string lines(int n, int width = 8) {
     std::string out;
     for (int i = 0; i < n; ++i) {
@@ -125,36 +107,27 @@ TEST_F(DriverTest, TheCountedEntryReadsNoByteBeyondItsLengths) {
 }
 
 TEST_F(DriverTest, FailuresAfterAllocationKeepTheirStatus) {
-  std::string input = in("in", lines(3000));
-  struct Case {
-    const char* what;
-    Op op;
-    const char* name;
-    int nth;
-    const char* control;
-    uint16_t status;
-  } cases[] = {
-      {"create the output", Op::create, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_OPEN_FAILED},
-      {"write the output", Op::write, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_WRITE_FAILED},
-      {"close the output after its run", Op::close, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_CLOSE_FAILED},
-      {"close a run work file", Op::close, ".001", 1, "SORT(1,8,CHA,A) CORE(40)", STATUS_OUTPUT_CLOSE_FAILED},
-      {"create a run work file", Op::create, ".002", 1, "SORT(1,8,CHA,A) CORE(40)", STATUS_OUTPUT_OPEN_FAILED},
-      {"create the merged output", Op::create, "out", 1, "SORT(1,8,CHA,A) CORE(40)", STATUS_OUTPUT_OPEN_FAILED},
-      {"close the merged output", Op::close, "out", 1, "SORT(1,8,CHA,A) CORE(40)", STATUS_MERGE_OUTPUT_CLOSE_FAILED},
-      {"delete a merged work file", Op::remove, ".003", 1, "SORT(1,8,CHA,A) CORE(40)", STATUS_WORK_DELETE_FAILED},
-      {"a built record too long for the output buffer", Op::exists, "", 0, "OUTR(1,2000) CORE(40)",
-       STATUS_RECORD_EXCEEDS_OUTPUT_BUFFER},
-      {"delete the kept header", Op::remove, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_DELETE_FAILED},
-      {"copy the kept header", Op::open_read, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_COPY_OPEN_FAILED},
-  };
-  for (const Case& c : cases) {
-    if (c.nth > 0) services.fail(c.op, c.nth, c.name[0] == '.' ? std::string(c.name) : dir.file(c.name));
-    uint32_t count = 0xFFFF;
-    EXPECT_EQ(run(input, c.control, &count), c.status) << c.what;
-    EXPECT_EQ(services.live_allocations(), 0) << c.what;
-    EXPECT_EQ(services.open_handles(), 0) << c.what;
-    for (const std::string& name : left_over()) std::filesystem::remove(dir.file(name));
-  }
+  expect_faults(in("in", lines(3000)),
+                {
+                    {"create the output", Op::create, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_OPEN_FAILED},
+                    {"write the output", Op::write, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_WRITE_FAILED},
+                    {"close the output after its run", Op::close, "out", 1, "SORT(1,8,CHA,A)",
+                     STATUS_OUTPUT_CLOSE_FAILED},
+                    {"close a run work file", Op::close, ".001", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_CLOSE_FAILED},
+                    {"create a run work file", Op::create, ".002", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_OPEN_FAILED},
+                    {"create the merged output", Op::create, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_OPEN_FAILED},
+                    {"close the merged output", Op::close, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_MERGE_OUTPUT_CLOSE_FAILED},
+                    {"delete a merged work file", Op::remove, ".003", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_WORK_DELETE_FAILED},
+                    {"a built record too long for the output buffer", Op::exists, "", 0, "OUTR(1,2000) CORE(40)",
+                     STATUS_RECORD_EXCEEDS_OUTPUT_BUFFER},
+                    {"delete the kept header", Op::remove, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_DELETE_FAILED},
+                    {"copy the kept header", Op::open_read, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_COPY_OPEN_FAILED},
+                });
 }
 
 TEST_F(DriverTest, AFailedJobLeavesItsWorkFilesAndASuccessfulOneNone) {
@@ -221,10 +194,13 @@ TEST_F(DriverTest, ManyRunsAndIntermediateMerges) {
   for (const std::string& r : records) expected += r;
   uint32_t count = 0;
   for (EngineVariant variant : {kLaterDos, kEarlierDos}) {
-    ASSERT_EQ(run(in("in", data), "SORT(1,8,CHA,A) CORE(16)", &count, variant), 0);
+    services.set_console_input("\n");
+    size_t lines_before = services.console_lines().size();
+    ASSERT_EQ(run(in("in", data), "SORT(1,8,CHA,A) CORE(16) PAUS", &count, variant), 0);
     EXPECT_EQ(count, 20000u);
     EXPECT_EQ(out(), expected);
     EXPECT_TRUE(left_over().empty());
+    EXPECT_EQ(services.console_lines().size(), lines_before + 2);  // asked once, before the final merge
   }
 }
 

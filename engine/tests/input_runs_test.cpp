@@ -13,20 +13,11 @@ namespace {
 
 class InputRunsTest : public FlowTest {
  protected:
-  void SetUp() override { services.set_clock({kClock}); }
   // Text lines "<prefix><i>\r\n" for i in [from, to).
   static std::string lines(const std::string& prefix, int from, int to) {
     std::string out;
     for (int i = from; i < to; ++i) out += prefix + std::to_string(i) + "\r\n";
     return out;
-  }
-  std::string in(const std::string& name, const std::string& bytes) {
-    testing::write_file(dir.file(name), bytes);
-    return dir.file(name);
-  }
-  std::string out() { return testing::read_file(dir.file("out")); }
-  uint16_t run(const std::string& inputs, const std::string& control, uint32_t* count = nullptr) {
-    return job(inputs, dir.file("out"), work() + control, count);
   }
 };
 
@@ -139,35 +130,22 @@ TEST_F(InputRunsTest, KeptHeaderGoesAgainAtTheEndOfAnAppendedOutput) {
 
 TEST_F(InputRunsTest, InputFailures) {
   std::string data = lines("x", 0, 600);  // several blocks with CORE(40)
-  struct Case {
-    const char* what;
-    Op op;
-    const char* name;
-    int nth;
-    const char* control;
-    uint16_t status;
-  } cases[] = {
-      {"open", Op::open_read, "in", 1, "", STATUS_INPUT_OPEN_FAILED},
-      {"open the second file", Op::open_read, "in2", 1, "", STATUS_INPUT_OPEN_FAILED},
-      {"read", Op::read, "in", 2, "CORE(40)", STATUS_INPUT_READ_FAILED},
-      {"close", Op::close, "in", 1, "", STATUS_INPUT_CLOSE_FAILED},
-      {"skip to the records", Op::seek, "in", 1, "BYPA(2,D)", STATUS_INPUT_SEEK_FAILED},
-      {"seek back", Op::seek, "in", 1, "CORE(40)", STATUS_SEEK_BACK_FAILED},
-      {"keep: open", Op::open_read, "in", 1, "BYPA(2,R)", STATUS_INPUT_OPEN_FAILED},
-      {"keep: create", Op::create, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_CREATE_FAILED},
-      {"keep: read", Op::read, "in", 1, "BYPA(2,R)", STATUS_INPUT_READ_FAILED},
-      {"keep: write", Op::write, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_WRITE_FAILED},
-      {"keep: close the input", Op::close, "in", 1, "BYPA(2,R)", STATUS_INPUT_CLOSE_FAILED},
-      {"keep: close", Op::close, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_CLOSE_FAILED},
-  };
   std::string inputs = in("in", data) + " " + in("in2", "y\r\n");
-  for (const Case& c : cases) {
-    services.fail(c.op, c.nth, c.name[0] == '.' ? std::string(c.name) : dir.file(c.name));
-    EXPECT_EQ(run(inputs, c.control), c.status) << c.what;
-    EXPECT_EQ(services.open_handles(), 0) << c.what;
-    EXPECT_EQ(services.live_allocations(), 0) << c.what;
-    std::filesystem::remove(work_name('z'));
-  }
+  expect_faults(inputs,
+                {
+                    {"open", Op::open_read, "in", 1, "", STATUS_INPUT_OPEN_FAILED},
+                    {"open the second file", Op::open_read, "in2", 1, "", STATUS_INPUT_OPEN_FAILED},
+                    {"read", Op::read, "in", 2, "CORE(40)", STATUS_INPUT_READ_FAILED},
+                    {"close", Op::close, "in", 1, "", STATUS_INPUT_CLOSE_FAILED},
+                    {"skip to the records", Op::seek, "in", 1, "BYPA(2,D)", STATUS_INPUT_SEEK_FAILED},
+                    {"seek back", Op::seek, "in", 1, "CORE(40)", STATUS_SEEK_BACK_FAILED},
+                    {"keep: open", Op::open_read, "in", 1, "BYPA(2,R)", STATUS_INPUT_OPEN_FAILED},
+                    {"keep: create", Op::create, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_CREATE_FAILED},
+                    {"keep: read", Op::read, "in", 1, "BYPA(2,R)", STATUS_INPUT_READ_FAILED},
+                    {"keep: write", Op::write, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_WRITE_FAILED},
+                    {"keep: close the input", Op::close, "in", 1, "BYPA(2,R)", STATUS_INPUT_CLOSE_FAILED},
+                    {"keep: close", Op::close, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_CLOSE_FAILED},
+                });
   services.short_write(1, ".00z");
   EXPECT_EQ(run(inputs, "BYPA(2,R)"), STATUS_HEADER_WRITE_SHORT);
 }

@@ -14,10 +14,7 @@ namespace {
 
 class RecordLevelTest : public FlowTest {
  protected:
-  void SetUp() override {
-    make();
-    services.set_clock({kClock});
-  }
+  void SetUp() override { make(); }
   uint16_t call(uint16_t op, const std::string& data = "") {
     std::memcpy(area_.data(), data.data(), data.size());
     length_ = static_cast<uint16_t>(data.size());

@@ -64,6 +64,8 @@ class FlowTest : public ::testing::Test {
  protected:
   static constexpr uint32_t kClock = 123;  // work files are sw000123.00?
 
+  FlowTest() { services.set_clock({kClock}); }
+
   // A fresh engine of the given variant.
   Engine& make(EngineVariant variant = kLaterDos) {
     engine_ = std::make_unique<Engine>(services, variant);
@@ -136,6 +138,48 @@ class FlowTest : public ::testing::Test {
     EXPECT_NE(records, 0xFFFFFFFFu) << "count not written";
     if (count != nullptr) *count = records;
     return result;
+  }
+
+  // A file of the test directory with these bytes; its full name.
+  std::string in(const std::string& name, const std::string& bytes) {
+    testing::write_file(dir.file(name), bytes);
+    return dir.file(name);
+  }
+  // What the job's output "out" holds.
+  std::string out() { return testing::read_file(dir.file("out")); }
+  // A job into "out", its work files in the test directory.
+  uint16_t run(const std::string& inputs, const std::string& control, uint32_t* count = nullptr,
+               EngineVariant variant = kLaterDos) {
+    return job(inputs, dir.file("out"), work() + control, count, variant);
+  }
+  // The work files (names beginning with "sw") in the test directory.
+  std::vector<std::string> left_over() const {
+    std::vector<std::string> names;
+    for (const std::string& name : dir.entries()) {
+      if (name.rfind("sw", 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  // One failing system call and the status a job then reports.
+  struct JobFault {
+    const char* what;
+    Op op;
+    const char* name;  // a file of the test directory, or (from ".") a part of a work-file name
+    int nth;           // 0: no failure is injected
+    const char* control;
+    uint16_t status;
+  };
+  // Runs the job once per fault: it reports the status and leaves no memory
+  // or handle behind. The work files it leaves are removed before the next.
+  void expect_faults(const std::string& inputs, const std::vector<JobFault>& faults) {
+    for (const JobFault& f : faults) {
+      if (f.nth > 0) services.fail(f.op, f.nth, f.name[0] == '.' ? std::string(f.name) : dir.file(f.name));
+      EXPECT_EQ(run(inputs, f.control), f.status) << f.what;
+      EXPECT_EQ(services.live_allocations(), 0) << f.what;
+      EXPECT_EQ(services.open_handles(), 0) << f.what;
+      for (const std::string& name : left_over()) std::filesystem::remove(dir.file(name));
+    }
   }
 
   testing::FaultInjectingServices services;
