@@ -94,16 +94,28 @@ TEST_F(DriverTest, TheSortFilesEntryTakesNulTerminatedTexts) {
 }
 
 TEST_F(DriverTest, TheCountedEntryReadsNoByteBeyondItsLengths) {
-  std::string input = in("in", "b\r\na\r\n");
-  std::string inputs = input + "+garbage", output = dir.file("out") + "X", control = work() + "SORT(1,1,CHA,D)JUNK";
+  // Each text in a heap block of exactly its length, without a NUL, so that
+  // the address sanitizer sees any byte read beyond it.
+  auto exact = [](const std::string& text) { return std::vector<char>(text.begin(), text.end()); };
+  std::vector<char> inputs = exact(in("in", "b\r\na\r\n")), output = exact(dir.file("out")),
+                    control = exact(work() + "SORT(1,1,CHA,D)");
   make();
   uint32_t count = 0;
   uint16_t status = 1;
-  EXPECT_EQ(e().c_s_2mains(inputs.data(), static_cast<uint16_t>(input.size()), output.data(),
-                           static_cast<uint16_t>(output.size() - 1), control.data(),
-                           static_cast<uint16_t>(control.size() - 4), &count, &status),
+  EXPECT_EQ(e().c_s_2mains(inputs.data(), static_cast<uint16_t>(inputs.size()), output.data(),
+                           static_cast<uint16_t>(output.size()), control.data(),
+                           static_cast<uint16_t>(control.size()), &count, &status),
             0);
   EXPECT_EQ(out(), "b\r\na\r\n");
+  // Shorter lengths cut the texts: what lies beyond them is never looked at.
+  std::vector<char> longer_inputs = exact(dir.file("in") + "+" + dir.file("missing"));
+  std::vector<char> longer_output = exact(dir.file("out") + "2");
+  std::vector<char> longer_control = exact(work() + "SORT(1,1,CHA,A)BAD(");
+  EXPECT_EQ(e().c_s_2mains(longer_inputs.data(), static_cast<uint16_t>(inputs.size()), longer_output.data(),
+                           static_cast<uint16_t>(output.size()), longer_control.data(),
+                           static_cast<uint16_t>(longer_control.size() - 4), &count, &status),
+            0);
+  EXPECT_EQ(out(), "a\r\nb\r\n");
 }
 
 TEST_F(DriverTest, FailuresAfterAllocationKeepTheirStatus) {
