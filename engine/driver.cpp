@@ -20,6 +20,15 @@ const uint8_t* bytes(const char* text) { return reinterpret_cast<const uint8_t*>
 
 }  // namespace
 
+// Runs the job whose texts are set and reports its count (also after a
+// failure) and status.
+uint16_t Engine::run_entry_job(uint32_t* count, uint16_t* status_out) {
+  run_sort();
+  if (count != nullptr) *count = output_record_count;
+  if (status_out != nullptr) *status_out = status;
+  return status;
+}
+
 uint16_t Engine::sort_files(const char* inputs, const char* output, const char* control, uint32_t* count,
                             uint16_t* status_out) {
   input_list = bytes(inputs);
@@ -28,10 +37,7 @@ uint16_t Engine::sort_files(const char* inputs, const char* output, const char* 
   output_text_length = text_length(output);
   control_text = bytes(control);
   control_length = text_length(control);
-  run_sort();
-  if (count != nullptr) *count = output_record_count;
-  if (status_out != nullptr) *status_out = status;
-  return status;
+  return run_entry_job(count, status_out);
 }
 
 uint16_t Engine::c_s_2mains(const char* inputs, uint16_t inputs_length, const char* output, uint16_t output_length,
@@ -44,10 +50,7 @@ uint16_t Engine::c_s_2mains(const char* inputs, uint16_t inputs_length, const ch
   output_text_length = output == nullptr ? 0 : output_length;
   control_text = bytes(control);
   control_length = control == nullptr ? 0 : control_length_in;
-  run_sort();
-  if (count != nullptr) *count = output_record_count;
-  if (status_out != nullptr) *status_out = status;
-  return status;
+  return run_entry_job(count, status_out);
 }
 
 bool Engine::run_sort() {

@@ -357,6 +357,7 @@ class Engine : public EngineState {
   bool check_output_not_input();
   bool finish_sort();
   bool run_job_steps();
+  uint16_t run_entry_job(uint32_t* count, uint16_t* status_out);
   // Closes every file the job still holds (after a failure), leaving the status alone.
   void close_job_files();
 
