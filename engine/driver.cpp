@@ -6,27 +6,117 @@
 
 namespace engine {
 
-Engine::~Engine() { release_sort_memory(); }
-
-uint16_t Engine::sort_files(const char*, const char*, const char*, uint32_t* count, uint16_t* status_out) {
-  if (count) *count = 0;
-  if (status_out) *status_out = 0;
-  return 0;
+Engine::~Engine() {
+  close_job_files();
+  release_sort_memory();
+  release_probe_file();
 }
 
-uint16_t Engine::c_s_2mains(const char*, uint16_t, const char*, uint16_t, const char*, uint16_t, uint32_t* count,
+namespace {
+
+uint32_t text_length(const char* text) { return text == nullptr ? 0 : static_cast<uint32_t>(std::strlen(text)); }
+
+const uint8_t* bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+
+}  // namespace
+
+// Runs the job whose texts are set and reports its count (also after a
+// failure) and status.
+uint16_t Engine::run_entry_job(uint32_t* count, uint16_t* status_out) {
+  run_sort();
+  if (count != nullptr) *count = output_record_count;
+  if (status_out != nullptr) *status_out = status;
+  return status;
+}
+
+uint16_t Engine::sort_files(const char* inputs, const char* output, const char* control, uint32_t* count,
                             uint16_t* status_out) {
-  if (count) *count = 0;
-  if (status_out) *status_out = 0;
-  return 0;
+  input_list = bytes(inputs);
+  input_list_length = text_length(inputs);
+  output_text = bytes(output);
+  output_text_length = text_length(output);
+  control_text = bytes(control);
+  control_length = text_length(control);
+  return run_entry_job(count, status_out);
 }
 
-bool Engine::run_sort() { return fail(); }
+uint16_t Engine::c_s_2mains(const char* inputs, uint16_t inputs_length, const char* output, uint16_t output_length,
+                            const char* control, uint16_t control_length_in, uint32_t* count,
+                            uint16_t* status_out) {
+  // A missing text is an empty one.
+  input_list = bytes(inputs);
+  input_list_length = inputs == nullptr ? 0 : inputs_length;
+  output_text = bytes(output);
+  output_text_length = output == nullptr ? 0 : output_length;
+  control_text = bytes(control);
+  control_length = control == nullptr ? 0 : control_length_in;
+  return run_entry_job(count, status_out);
+}
+
+bool Engine::run_sort() {
+  // The OS/2 build of the earlier level first makes room for 50 open files.
+  if (variant_.os2) services_.raise_open_file_limit(50);
+  reset_engine_state();
+  bool ok = run_job_steps();
+  // The probe file has held the job's base name; a job that did everything
+  // else right reports a failure to delete it.
+  if (!release_probe_file() && ok) ok = fail(STATUS_PROBE_DELETE_FAILED);
+  return ok;
+}
+
+bool Engine::run_job_steps() {
+  if (!parse_control_statements()) return fail();
+  if (!probe_handles()) return fail();
+  if (!check_output_not_input()) return fail();
+
+  // From here on every failure ends through finish_sort, which keeps the
+  // status of the step that failed.
+  auto clean_up = [this] {
+    finish_sort();
+    return fail();
+  };
+  if (!allocate_sort_memory()) return clean_up();
+  if (!inspect_format_header()) return clean_up();
+  if (keep_skipped && !save_kept_header()) return clean_up();
+
+  for (;;) {
+    if (!fill_run()) return clean_up();
+    if ((conflict[FLAG_INCL] || conflict[FLAG_OMIT]) && !apply_include_omit()) return clean_up();
+    if (conflict[FLAG_SORT]) sort_run();
+    if (choose_run_target()) {
+      if (!write_run()) return clean_up();
+      if (static_cast<int>(handle_count) - 2 <= static_cast<int>(work_file_count) && !input_ended) {
+        if (!merge_work_files_partial()) return clean_up();
+        continue;
+      }
+    }
+    if (input_ended) break;
+  }
+  if (work_file_count > 0) {
+    merge_start = 1;
+    if (!merge_work_files()) return clean_up();
+  }
+  return finish_sort();
+}
+
+void Engine::close_job_files() {
+  auto close = [this](FileHandle& h) {
+    if (h > 0) services_.close(h);
+    h = kNoHandle;
+  };
+  close(input_handle);
+  input_file_open = 0;
+  close(output_handle);
+  close(kept_header_handle);
+  for (MergeStream& stream : streams) close(stream.handle);
+}
 
 void Engine::reset_engine_state() {
-  // Memory still held by a record-level sort that ended without its clean-up
-  // is given back before the state forgets it.
+  // Whatever a record-level sort that was never closed still holds (files,
+  // memory, its claim on a base name) is given back before the state forgets it.
+  close_job_files();
   release_sort_memory();
+  release_probe_file();
 
   // Everything but the caller's texts and references starts afresh.
   EngineState keep = *this;
@@ -70,8 +160,36 @@ void Engine::reset_engine_state() {
   end_byte = 0x1A;
 }
 
-bool Engine::check_output_not_input() { return fail(); }
+bool Engine::check_output_not_input() {
+  // A plain SORT or MERG reads all input before it writes, so it may replace
+  // one of its inputs; so may any sort with OVER (the earlier level has none).
+  if (conflict[FLAG_SORT]) {
+    if (!variant_.earlier() && given[GIVEN_OVER]) return succeed();
+    const bool rebuilds = conflict[FLAG_ADDR] || conflict[FLAG_KEYO] || conflict[FLAG_INCL] || conflict[FLAG_OMIT] ||
+                          conflict[FLAG_OUTR] || duplicate_filter_active;
+    if (!rebuilds) return succeed();
+  }
+  if (!first_input_name()) return fail(STATUS_NO_INPUT);
+  do {
+    if (token_length == output_name_length &&
+        (token_length == 0 || std::memcmp(token, output_name, token_length) == 0)) {
+      return fail(STATUS_OUTPUT_IS_INPUT);
+    }
+  } while (next_token(kNameDelimiters));
+  return succeed();
+}
 
-bool Engine::finish_sort() { return fail(); }
+bool Engine::finish_sort() {
+  // Files still open after a failure are closed; the files themselves stay.
+  close_job_files();
+  if (status == STATUS_NO_MEMORY) return fail();
+  release_sort_memory();
+  if (status != 0) return fail();
+  if (keep_skipped) {
+    build_work_file_name('z');
+    if (services_.remove(file_name) != 0) return fail(STATUS_HEADER_DELETE_FAILED);
+  }
+  return succeed();
+}
 
 }  // namespace engine

@@ -84,7 +84,10 @@ struct RecordDescriptor {
 // CompareResult of every type compare.
 enum CompareResult : uint8_t { COMPARE_EQUAL = 0, COMPARE_FIRST_GREATER = 1, COMPARE_FIRST_LESS = 2 };
 
-// The operands of one type compare, set by its caller.
+// The operands of one type compare, set by its caller. A compare reads at
+// most first_length bytes at first and second_length bytes at second; the
+// types that compare a work length of bytes read work_length bytes when both
+// fields have them.
 struct CompareOperands {
   const uint8_t* first = nullptr;
   uint16_t first_length = 0;
@@ -265,6 +268,7 @@ struct EngineState {
   char work_base_name[16] = {};  // "sw" + 6 digits + ".00", a suffix, NUL
   char work_suffixes[31] = {};
   char file_name[kFileNameSize] = {};
+  uint8_t probe_file_held = 0;  // the probe file stays as the job's claim on its base name
 
   // --- memory ---
   uint32_t block_size = 0;
@@ -302,6 +306,7 @@ struct EngineState {
   uint8_t close_target_after_run = 0;
   uint8_t writing_work_file = 0;
   FileHandle output_handle = kNoHandle;
+  uint8_t target_is_output = 0;  // the target about to be opened is the job's output (APPE applies)
   uint8_t kept_header_pending = 0;
   std::array<MergeStream, kMaxHandles> streams{};
   std::array<uint16_t, kMaxHandles> stream_order{};
@@ -323,6 +328,8 @@ struct EngineState {
   uint8_t input_closed = 0;
   uint8_t deliver_from_memory = 0;
   uint32_t next_memory_record = 0;
+  uint8_t holding_file_pass = 0;    // write_run is filling the holding file of a sort without SORT
+  uint8_t records_prefiltered = 0;  // the holding file's records have passed the filter already
 };
 
 class Engine : public EngineState {
@@ -349,6 +356,10 @@ class Engine : public EngineState {
   void reset_engine_state();
   bool check_output_not_input();
   bool finish_sort();
+  bool run_job_steps();
+  uint16_t run_entry_job(uint32_t* count, uint16_t* status_out);
+  // Closes every file the job still holds (after a failure), leaving the status alone.
+  void close_job_files();
 
   // ----- handle probe and work-file names -----
   bool probe_handles();
@@ -356,6 +367,10 @@ class Engine : public EngineState {
   void build_work_file_name(char suffix);
   // The suffix character of run work file number n (from 1).
   char work_suffix(uint16_t n) const { return work_suffixes[n - 1]; }
+  // True when the probe name or any work-file name of the current base exists.
+  bool base_name_in_use();
+  // Deletes the probe file kept since probe_handles; false when that fails.
+  bool release_probe_file();
 
   // ----- memory -----
   bool allocate_sort_memory();
@@ -379,6 +394,9 @@ class Engine : public EngineState {
   void remove_front_stream();
   bool close_merge_files();
   RecordDescriptor stream_descriptor(uint16_t s) const;
+  void place_front_stream();  // the level's re-insertion of the front stream
+  void target_next_work_file();
+  void target_job_output();
 
   // ----- record-level sort -----
   void record_open();
@@ -389,6 +407,9 @@ class Engine : public EngineState {
   bool process_run();
   bool return_next_record();
   void end_record_level();
+  void record_bad_operation();
+  bool write_holding_run();
+  void copy_to_caller(const RecordDescriptor& d);
 
   // ----- tokenizer and parse loop -----
   bool next_token(const char* delimiters);
@@ -450,6 +471,9 @@ class Engine : public EngineState {
   CompareResult compare_key_type(uint8_t key_type, const CompareOperands& operands) const;
   int compare_records(const RecordDescriptor& a, const RecordDescriptor& b) const;
   bool evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperands& operands) const;
+  // The operands with which a condition compares its constant (first) with the
+  // record field it located (second).
+  static CompareOperands constant_operands(const Condition& c, const FieldRef& field);
 
   // ----- record formats -----
   bool inspect_format_header();
@@ -468,6 +492,8 @@ class Engine : public EngineState {
   bool evaluate_conditions(const RecordDescriptor& d);
   void compact_descriptors();
   void sort_run();
+  bool open_next_input();
+  bool close_input();
 
   // ----- duplicate and SUM filter -----
   bool filter_duplicates(const RecordDescriptor& d);
@@ -484,6 +510,8 @@ class Engine : public EngineState {
   void prompt_before_output();
   bool copy_kept_header();
   bool flush_output();
+  uint32_t built_record_length(const RecordDescriptor& d) const;
+  void build_record(const RecordDescriptor& d, uint8_t* out, uint32_t total) const;
 
   // ----- step results -----
   bool fail(uint16_t new_status) {

@@ -1,12 +1,15 @@
 // The engine's C entries: one process-wide engine, the later level in its DOS
-// build, on the host's system services.
+// build, on the host's system services. File names in the three texts go
+// through the run time's drive table and DOS case rule, so "D:IN.DAT" and an
+// upper-cased name of a lower-case file both work.
+#include "drives.h"
 #include "engine.h"
 #include "sort_engine.h"
 
 namespace {
 
 engine::Engine& process_engine() {
-  static engine::PosixSystemServices services;
+  static engine::PosixSystemServices services(&rt::resolve_name);
   static engine::Engine engine(services, engine::kLaterDos);
   return engine;
 }

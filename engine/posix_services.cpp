@@ -3,6 +3,7 @@
 #include "system_services.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +46,11 @@ FileHandle PosixSystemServices::open_read_write(const char* name) {
 FileHandle PosixSystemServices::create(const char* name) {
   return to_handle(
       open_retrying(host_name(name, true).c_str(), O_RDWR | O_CREAT | O_TRUNC, S_IRUSR | S_IWUSR));
+}
+
+FileHandle PosixSystemServices::create_exclusive(const char* name) {
+  return to_handle(
+      open_retrying(host_name(name, true).c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
 }
 
 int64_t PosixSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
@@ -101,6 +107,13 @@ int PosixSystemServices::rename(const char* from, const char* to) {
 void* PosixSystemServices::allocate(std::size_t size) { return std::malloc(size == 0 ? 1 : size); }
 
 void PosixSystemServices::release(void* block) { std::free(block); }
+
+void PosixSystemServices::raise_open_file_limit(uint32_t minimum) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= minimum) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max >= minimum ? minimum : limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 uint32_t PosixSystemServices::clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 

@@ -1,10 +1,97 @@
 // The handle probe and the names of the work files.
-// (Not built yet.)
+//
+// probe_handles finds out how many files the job may hold open (up to 30) by
+// opening one scratch file again and again, and picks the job's work-file base
+// name "swNNNNNN.00" from the clock. The probe file is kept, empty, until the
+// job ends: while it exists no other job takes the same base name, so two jobs
+// started in the same second in one WORK directory never share work files.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
 #include "engine.h"
 
 namespace engine {
 
-bool Engine::probe_handles() { return fail(); }
-void Engine::build_work_file_name(char) {}
+namespace {
+
+constexpr char kRunSuffixes[] = "123456789ABCDEFGHIJKLMNOPQRSTU";
+constexpr char kOtherSuffixes[] = "zX";  // kept header, intermediate merge
+
+}  // namespace
+
+void Engine::build_work_file_name(char suffix) {
+  size_t n = strnlen(work_directory, kWorkDirectorySize - 1);
+  std::memcpy(file_name, work_directory, n);
+  size_t base = strnlen(work_base_name, sizeof work_base_name - 2);
+  std::memcpy(file_name + n, work_base_name, base);
+  n += base;
+  if (suffix != 0) file_name[n++] = suffix;
+  file_name[n] = 0;
+}
+
+bool Engine::base_name_in_use() {
+  // A failed job leaves its work files behind; a new job must not reuse
+  // their names even when the probe file itself is gone.
+  build_work_file_name(0);
+  if (services_.exists(file_name)) return true;
+  for (const char* suffixes : {kRunSuffixes, kOtherSuffixes}) {
+    for (const char* s = suffixes; *s != 0; ++s) {
+      build_work_file_name(*s);
+      if (services_.exists(file_name)) return true;
+    }
+  }
+  return false;
+}
+
+bool Engine::probe_handles() {
+  std::array<FileHandle, kMaxHandles> handles{};
+  for (;;) {
+    // The last six decimal digits of the clock, with leading zeros.
+    char digits[16];
+    int length = std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(services_.clock_seconds()));
+    std::snprintf(work_base_name, sizeof work_base_name, "sw%s.00", digits + length - 6);
+    std::memcpy(work_suffixes, kRunSuffixes, sizeof kRunSuffixes);
+
+    // A name in use makes the probe try again with the clock's next value.
+    if (base_name_in_use()) continue;
+    build_work_file_name(0);
+    handles[0] = services_.create_exclusive(file_name);
+    if (handles[0] != kBadHandle) break;
+    if (services_.exists(file_name)) continue;  // another job took it just now
+    return fail(STATUS_PROBE_CREATE_FAILED);
+  }
+
+  uint16_t held = 1;
+  while (held < kMaxHandles) {
+    FileHandle h = services_.open_read(file_name, 0);
+    if (h == kBadHandle) break;
+    handles[held++] = h;
+  }
+  handle_count = held;
+
+  if (handle_count < 4) {
+    for (uint16_t i = held; i > 0; --i) services_.close(handles[i - 1]);
+    services_.remove(file_name);
+    return fail(STATUS_TOO_FEW_HANDLES);
+  }
+  for (uint16_t i = held; i > 0; --i) {
+    if (services_.close(handles[i - 1]) != 0) {
+      // The probe file stays; the handles not yet closed are closed all the
+      // same, so that a failed job does not leave the process short of files.
+      for (uint16_t j = i - 1; j > 0; --j) services_.close(handles[j - 1]);
+      return fail(STATUS_PROBE_CLOSE_FAILED);
+    }
+  }
+  probe_file_held = 1;
+  return succeed();
+}
+
+bool Engine::release_probe_file() {
+  if (!probe_file_held) return true;
+  probe_file_held = 0;
+  build_work_file_name(0);
+  return services_.remove(file_name) == 0;
+}
 
 }  // namespace engine

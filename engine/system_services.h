@@ -32,13 +32,17 @@ class SystemServices {
   // Creates a file for reading and writing, truncating an existing one, with
   // owner read and write permission.
   virtual FileHandle create(const char* name) = 0;
+  // Creates a new file for reading and writing with owner read and write
+  // permission; fails (kBadHandle) when a file of that name exists.
+  virtual FileHandle create_exclusive(const char* name) = 0;
   // Returns the bytes read (0 at the end of the file) or -1 on error.
   virtual int64_t read(FileHandle h, void* buffer, uint32_t count) = 0;
   // Returns the bytes written or -1 on error.
   virtual int64_t write(FileHandle h, const void* buffer, uint32_t count) = 0;
   // Returns the new position from the start of the file, or -1 on error.
   virtual int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) = 0;
-  // Returns 0 on success.
+  // Returns 0 on success. The handle is gone afterwards even when the close
+  // reports a failure, as with close(2).
   virtual int close(FileHandle h) = 0;
   virtual bool exists(const char* name) = 0;
   // Return 0 on success.
@@ -48,6 +52,10 @@ class SystemServices {
   // Memory; allocate returns null on failure. The memory is not cleared.
   virtual void* allocate(std::size_t size) = 0;
   virtual void release(void* block) = 0;
+
+  // Lets the process hold at least `minimum` open files, where the host allows
+  // it; never lowers the limit.
+  virtual void raise_open_file_limit(uint32_t minimum) = 0;
 
   // The clock as seconds (used only to make work-file names).
   virtual uint32_t clock_seconds() = 0;
@@ -71,6 +79,7 @@ class PosixSystemServices : public SystemServices {
   FileHandle open_read(const char* name, uint16_t share_mode) override;
   FileHandle open_read_write(const char* name) override;
   FileHandle create(const char* name) override;
+  FileHandle create_exclusive(const char* name) override;
   int64_t read(FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
@@ -80,6 +89,7 @@ class PosixSystemServices : public SystemServices {
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
   void release(void* block) override;
+  void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;

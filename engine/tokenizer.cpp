@@ -169,6 +169,20 @@ bool Engine::expect_close_paren() {
   return fail();
 }
 
-bool Engine::parse_control_statements() { return fail(); }
+// The parse loop: keyword after keyword, each with its handler, until the
+// text ends (or a token starts with Ctrl-Z); then the checks across statements.
+bool Engine::parse_control_statements() {
+  alt_key_used = 0;
+  cursor = control_text;
+  end = control_text == nullptr ? nullptr : control_text + control_length;
+  // next_token fails at the end of the text, on an unclosed quote and inside
+  // an unclosed "[" group: all of them end the statements.
+  while (next_token(statement_delimiters)) {
+    if (token_length > 0 && token[0] == 0x1A) break;  // the rest of the text is ignored
+    if (!lookup_in(variant_.tables().keywords)) return fail(STATUS_BAD_KEYWORD);
+    if (!run_keyword_handler(entry_index)) return false;
+  }
+  return validate_statements();
+}
 
 }  // namespace engine

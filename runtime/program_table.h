@@ -4,14 +4,19 @@
 //
 // A module is a class; its data members are its working storage. The table
 // makes the module object on the first CALL (so its members take their
-// initial values) and destroys it at CANCEL, so the next CALL starts from
-// initial data again. The value a module's entry returns is its RETURN-CODE,
-// which becomes the caller's.
+// initial values: that is the module's first entry after load) and destroys
+// it at CANCEL, so the next CALL starts from initial data again. The value a
+// module's entry returns is its RETURN-CODE, which becomes the caller's.
+//
+// Items without a stated initial value: a module keeps such items in a
+// WorkingStorage<T> (working_storage.h), which gives zero bytes or, for the
+// modules that ask for it, spaces.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +49,21 @@ class Module {
   // The table that entered this module (for CALLs the module makes).
   ProgramTable& programs() { return *programs_; }
 
+ protected:
+  // The run-time services a module uses on its table, named as the run-time
+  // system names them.
+  int rt_call(std::string_view program_id, Params params);
+  int rt_call(std::string_view program_id, std::initializer_list<Item> params) {
+    return rt_call(program_id, Params(params.begin(), params.size()));
+  }
+  void rt_cancel(std::string_view program_id);
+  // EXIT PROGRAM: the entry returns the value this gives. In the main program
+  // EXIT PROGRAM ends the run, so this does not return there.
+  int rt_exit_program(int return_code);
+  [[noreturn]] void rt_stop_run(int return_code);
+  // The RETURN-CODE the last CALL (or library routine) left.
+  uint16_t return_code() const;
+
  private:
   friend class ProgramTable;
   ProgramTable* programs_ = nullptr;
@@ -54,6 +74,10 @@ using ModuleFactory = std::unique_ptr<Module> (*)();
 // A module's program-id: upper case, at most eight characters.
 std::string normalize_program_id(std::string_view name);
 
+// The process exit code for a RETURN-CODE: the 16-bit value, and 255 for
+// every value above 255.
+int exit_code_for(int return_code);
+
 class ProgramTable {
  public:
   ProgramTable() = default;
@@ -63,15 +87,27 @@ class ProgramTable {
 
   // Adds a module under its program-id (the first added is the main program).
   void add(std::string_view program_id, ModuleFactory factory);
+  // A module of the table or a library routine of the run time.
   bool has(std::string_view program_id) const;
   bool loaded(std::string_view program_id) const;
 
   // CALL by name. Loads the module on the first call (or the first after a
-  // CANCEL). Returns the callee's RETURN-CODE. A name not in the table is a
-  // run-time error: the result is kProgramNotFound and nothing is called.
+  // CANCEL). The callee's result becomes RETURN-CODE (16 bits), which is
+  // returned. Names that are no module of the table are looked up among the
+  // run time's library routines (CBL_..., PC_...; library_routines.h).
+  //
+  // A name that is neither is the run-time error 173 (called program not
+  // found): the message goes to standard error and the run ends with exit
+  // code 173, as a CALL without ON EXCEPTION does.
   int call(std::string_view program_id, Params params);
   int call(std::string_view program_id, std::initializer_list<Item> params) {
     return call(program_id, Params(params.begin(), params.size()));
+  }
+  // CALL ... ON EXCEPTION: the same, but a name that cannot be found gives no
+  // result and leaves RETURN-CODE as it was.
+  std::optional<int> try_call(std::string_view program_id, Params params);
+  std::optional<int> try_call(std::string_view program_id, std::initializer_list<Item> params) {
+    return try_call(program_id, Params(params.begin(), params.size()));
   }
 
   // CANCEL by name: runs the second entry and drops the module's data; a name
@@ -81,6 +117,20 @@ class ProgramTable {
   // The end of the run: the second entry of every loaded module, in the order
   // they were loaded, then their data is dropped.
   void end_run();
+
+  // The run-time start: enters the main program without parameters; when it
+  // returns (EXIT PROGRAM or GOBACK in a main program means STOP RUN) the run
+  // ends. The result is the process exit code.
+  int run();
+  // STOP RUN: ends the run and the process with exit_code_for(return_code).
+  [[noreturn]] void stop_run(int return_code);
+
+  // RETURN-CODE, as the last CALL left it.
+  uint16_t return_code() const { return return_code_; }
+  void set_return_code(int value) { return_code_ = static_cast<uint16_t>(value); }
+
+  // Whether the module is the main program of a run started by run().
+  bool is_main_program(const Module* module) const;
 
   static constexpr int kProgramNotFound = 173;
 
@@ -96,6 +146,13 @@ class ProgramTable {
 
   std::vector<Entry> entries_;
   uint64_t loads_ = 0;
+  uint16_t return_code_ = 0;
+  bool main_running_ = false;
 };
+
+// Starts a deliverable: takes the command tail from argv (console.h) and the
+// drive table from the environment (drives.h), and runs the table's main
+// program. main() returns the result.
+int start_run(ProgramTable& programs, int argc, char** argv);
 
 }  // namespace rt

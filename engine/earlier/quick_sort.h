@@ -1,5 +1,5 @@
-// The earlier engine level's own sort routines: the quicksort over record
-// descriptors with its exchange helpers.
+// The earlier engine level's own sort routines: the quicksort over a run's
+// record descriptors with its byte and word exchange helpers.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,26 @@ namespace engine::earlier {
 // Positive when the first element sorts after the second.
 using ElementCompare = int (*)(const void* a, const void* b, void* context);
 
-void quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context);
+// Exchanges swap_count units (bytes or 16-bit words) of two elements.
+using ExchangeRoutine = void (*)(uint8_t* a, uint8_t* b, uint16_t swap_count);
+void swap_bytes(uint8_t* a, uint8_t* b, uint16_t swap_count);
+void swap_words(uint8_t* a, uint8_t* b, uint16_t swap_count);
+
+// Words when the element width is even, else bytes.
+struct Exchange {
+  ExchangeRoutine routine;
+  uint16_t swap_count;
+};
+Exchange choose_exchange(uint16_t width);
+
+// The partitions a sort may leave pending at once.
+inline constexpr int kPartitionStackSize = 25;
+
+// Sorts count elements of width bytes in place (sort_run passes the run's
+// descriptors and compare_records): median-of-three partitions
+// down to five elements, the larger part of each pending on a stack, then one
+// straight insertion pass over the whole array. Returns the most partitions
+// that were pending at once (at most log2(count), far below the stack size).
+uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context);
 
 }  // namespace engine::earlier

@@ -67,6 +67,12 @@ FileHandle FaultInjectingServices::create(const char* name) {
   return track(PosixSystemServices::create(name), name);
 }
 
+FileHandle FaultInjectingServices::create_exclusive(const char* name) {
+  if (should_fail(Op::create_exclusive, name)) return kBadHandle;
+  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
+  return track(PosixSystemServices::create_exclusive(name), name);
+}
+
 int64_t FaultInjectingServices::read(FileHandle h, void* buffer, uint32_t count) {
   if (should_fail(Op::read, name_of(h))) return -1;
   return PosixSystemServices::read(h, buffer, count);
@@ -87,11 +93,11 @@ int64_t FaultInjectingServices::seek(FileHandle h, int64_t offset, SeekOrigin or
 }
 
 int FaultInjectingServices::close(FileHandle h) {
-  // A failed close leaves the handle open, as a caller that reports the
-  // failure would expect; the test's directory clean-up removes the files.
-  if (should_fail(Op::close, name_of(h))) return -1;
+  // A failed close still releases the handle, as close(2) does.
+  bool failing = should_fail(Op::close, name_of(h));
   names_.erase(h);
-  return PosixSystemServices::close(h);
+  int result = PosixSystemServices::close(h);
+  return failing ? -1 : result;
 }
 
 bool FaultInjectingServices::exists(const char* name) {

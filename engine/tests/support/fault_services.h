@@ -19,6 +19,7 @@ enum class Op {
   open_read,
   open_read_write,
   create,
+  create_exclusive,
   read,
   write,
   seek,
@@ -52,6 +53,8 @@ class FaultInjectingServices : public PosixSystemServices {
 
   int calls(Op op) const;
   int open_handles() const { return static_cast<int>(names_.size()); }
+  // The last minimum asked of raise_open_file_limit (0 = never asked).
+  uint32_t requested_file_limit() const { return requested_file_limit_; }
   std::size_t bytes_allocated() const { return live_bytes_; }
   int live_allocations() const { return static_cast<int>(sizes_.size()); }
   const std::vector<std::string>& console_lines() const { return console_lines_; }
@@ -59,6 +62,7 @@ class FaultInjectingServices : public PosixSystemServices {
   FileHandle open_read(const char* name, uint16_t share_mode) override;
   FileHandle open_read_write(const char* name) override;
   FileHandle create(const char* name) override;
+  FileHandle create_exclusive(const char* name) override;
   int64_t read(FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
@@ -68,6 +72,7 @@ class FaultInjectingServices : public PosixSystemServices {
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
   void release(void* block) override;
+  void raise_open_file_limit(uint32_t minimum) override { requested_file_limit_ = minimum; }
   uint32_t clock_seconds() override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
@@ -87,6 +92,7 @@ class FaultInjectingServices : public PosixSystemServices {
   std::map<Op, int> calls_;
   std::map<FileHandle, std::string> names_;
   int handle_limit_ = -1;
+  uint32_t requested_file_limit_ = 0;
   std::deque<uint32_t> clock_;
   std::string console_input_;
   std::size_t console_pos_ = 0;

@@ -1,0 +1,228 @@
+// The job driver: the entries, the step order, the output-is-input check and
+// the clean-up, as whole jobs on fault-injecting services.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flow_fixture.h"
+
+namespace engine {
+namespace {
+
+class DriverTest : public FlowTest {
+ protected:
+  static std::string lines(int n, int width = 8) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      std::string number = std::to_string((i * 7919) % n);
+      out += std::string(width - number.size(), '0') + number + "\r\n";
+    }
+    return out;
+  }
+};
+
+TEST_F(DriverTest, OutputMayNameAnInputOnlyWhereThatIsSafe) {
+  struct Case {
+    const char* inputs;
+    const char* output;
+    const char* control;
+    EngineVariant variant;
+    uint16_t status;  // of the check alone
+  } cases[] = {
+      {"A.DAT+B.DAT", "B.DAT", "", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT,B.DAT", "B.DAT", "", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A)", kLaterDos, 0},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) INCL(1,1,CHA,EQ,\"A\")", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) INCL(1,1,CHA,EQ,\"A\") OVER", kLaterDos, 0},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) DUPO", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) SUM", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) KEYO", kLaterDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A) OUTR(1,1)", kEarlierDos, STATUS_OUTPUT_IS_INPUT},
+      {"A.DAT+B.DAT", "B.DAT", "SORT(1,1,CHA,A)", kEarlierDos, 0},
+      {"B.DAT", "b.dat", "", kLaterDos, 0},
+      {"[B.DAT] A.DAT", "B.DAT", "", kLaterDos, 0},
+      {"\"MY B.DAT\"", "MY B.DAT", "", kLaterDos, 0},  // the output name ends at its blank
+      {"A.DAT", "   ", "", kLaterDos, 0},
+      {"", "B.DAT", "", kLaterDos, STATUS_NO_INPUT},
+      {"[A.DAT]", "B.DAT", "SORT(1,1,CHA,A) OMIT(1,1,CHA,EQ,\"A\")", kLaterDos, STATUS_NO_INPUT},
+  };
+  for (const Case& c : cases) {
+    std::string inputs = c.inputs, output = c.output;
+    parsed(c.control, c.variant, output);
+    set_inputs(inputs);
+    EXPECT_EQ(e().check_output_not_input() ? 0 : e().status, c.status) << c.inputs << " / " << c.output << " / "
+                                                                        << c.control;
+  }
+}
+
+TEST_F(DriverTest, SortMayReplaceOneOfItsInputs) {
+  std::string a = in("a", "b\r\n"), b = in("b", "c\r\na\r\n");
+  ASSERT_EQ(job(a + "+" + b, b, work() + "SORT(1,1,CHA,A)"), 0);
+  EXPECT_EQ(testing::read_file(b), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(job(a + "+" + b, b, work()), STATUS_OUTPUT_IS_INPUT);
+  EXPECT_EQ(testing::read_file(b), "a\r\nb\r\nc\r\n");  // untouched
+}
+
+TEST_F(DriverTest, StatusAndCountOfEveryKindOfEnd) {
+  std::string input = in("in", "b\r\na\r\n");
+  uint32_t count = 99;
+  EXPECT_EQ(run(input, "SORT(1,1,XXX,A)", &count), STATUS_BAD_TYPE);
+  EXPECT_EQ(count, 0u);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
+  EXPECT_EQ(run(input, "CORE(10)", &count), STATUS_NO_MEMORY);
+  EXPECT_EQ(count, 0u);
+  ASSERT_EQ(run(input, "SORT(1,1,CHA,A)", &count), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(out(), "a\r\nb\r\n");
+  EXPECT_EQ(job(input, "   ", work()), STATUS_OUTPUT_OPEN_FAILED);  // no output name
+  EXPECT_TRUE(left_over().empty());
+  EXPECT_EQ(services.live_allocations(), 0);
+  EXPECT_EQ(services.open_handles(), 0);
+}
+
+TEST_F(DriverTest, TheSortFilesEntryTakesNulTerminatedTexts) {
+  std::string input = in("in", "b\r\na\r\n"), output = dir.file("out"), control = work() + "SORT(1,1,CHA,D)";
+  make();
+  uint32_t count = 0;
+  uint16_t status = 1;
+  EXPECT_EQ(e().sort_files(input.c_str(), output.c_str(), control.c_str(), &count, &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(out(), "b\r\na\r\n");
+}
+
+TEST_F(DriverTest, TheCountedEntryReadsNoByteBeyondItsLengths) {
+  // Each text in a heap block of exactly its length, without a NUL, so that
+  // the address sanitizer sees any byte read beyond it.
+  auto exact = [](const std::string& text) { return std::vector<char>(text.begin(), text.end()); };
+  std::vector<char> inputs = exact(in("in", "b\r\na\r\n")), output = exact(dir.file("out")),
+                    control = exact(work() + "SORT(1,1,CHA,D)");
+  make();
+  uint32_t count = 0;
+  uint16_t status = 1;
+  EXPECT_EQ(e().c_s_2mains(inputs.data(), static_cast<uint16_t>(inputs.size()), output.data(),
+                           static_cast<uint16_t>(output.size()), control.data(),
+                           static_cast<uint16_t>(control.size()), &count, &status),
+            0);
+  EXPECT_EQ(out(), "b\r\na\r\n");
+  // Shorter lengths cut the texts: what lies beyond them is never looked at.
+  std::vector<char> longer_inputs = exact(dir.file("in") + "+" + dir.file("missing"));
+  std::vector<char> longer_output = exact(dir.file("out") + "2");
+  std::vector<char> longer_control = exact(work() + "SORT(1,1,CHA,A)BAD(");
+  EXPECT_EQ(e().c_s_2mains(longer_inputs.data(), static_cast<uint16_t>(inputs.size()), longer_output.data(),
+                           static_cast<uint16_t>(output.size()), longer_control.data(),
+                           static_cast<uint16_t>(longer_control.size() - 4), &count, &status),
+            0);
+  EXPECT_EQ(out(), "a\r\nb\r\n");
+}
+
+TEST_F(DriverTest, FailuresAfterAllocationKeepTheirStatus) {
+  expect_faults(in("in", lines(3000)),
+                {
+                    {"create the output", Op::create, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_OPEN_FAILED},
+                    {"write the output", Op::write, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_WRITE_FAILED},
+                    {"close the output after its run", Op::close, "out", 1, "SORT(1,8,CHA,A)",
+                     STATUS_OUTPUT_CLOSE_FAILED},
+                    {"close a run work file", Op::close, ".001", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_CLOSE_FAILED},
+                    {"create a run work file", Op::create, ".002", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_OPEN_FAILED},
+                    {"create the merged output", Op::create, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_OUTPUT_OPEN_FAILED},
+                    {"close the merged output", Op::close, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_MERGE_OUTPUT_CLOSE_FAILED},
+                    {"delete a merged work file", Op::remove, ".003", 1, "SORT(1,8,CHA,A) CORE(40)",
+                     STATUS_WORK_DELETE_FAILED},
+                    {"a built record too long for the output buffer", Op::exists, "", 0, "OUTR(1,2000) CORE(40)",
+                     STATUS_RECORD_EXCEEDS_OUTPUT_BUFFER},
+                    {"delete the kept header", Op::remove, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_DELETE_FAILED},
+                    {"copy the kept header", Op::open_read, ".00z", 1, "BYPA(2,R)", STATUS_HEADER_COPY_OPEN_FAILED},
+                });
+}
+
+TEST_F(DriverTest, AFailedJobLeavesItsWorkFilesAndASuccessfulOneNone) {
+  std::string input = in("in", lines(3000));
+  ASSERT_EQ(run(input, "SORT(1,8,CHA,A) CORE(40) BYPA(2,R)"), 0);
+  EXPECT_TRUE(left_over().empty());
+  services.fail(Op::create, 1, dir.file("out"));
+  EXPECT_EQ(run(input, "SORT(1,8,CHA,A) CORE(40) BYPA(2,R)"), STATUS_OUTPUT_OPEN_FAILED);
+  std::vector<std::string> left = left_over();
+  EXPECT_EQ(left, (std::vector<std::string>{"sw000123.001", "sw000123.002", "sw000123.003", "sw000123.004",
+                                            "sw000123.00z"}));
+}
+
+TEST_F(DriverTest, ACopyJobOfSeveralRunsIsOneOutputStream) {
+  // Groups of equal records straddle the runs; PAUS asks once; the text
+  // end marker comes once, after the last run.
+  std::string data;
+  for (int g = 0; g < 9; ++g) data += std::string(200, static_cast<char>('a' + g)) + "\r\n";
+  std::string doubled;
+  for (int g = 0; g < 9; ++g) {
+    for (int k = 0; k < 300; ++k) doubled += std::string(1, static_cast<char>('a' + g)) + "\r\n";
+  }
+  std::string many;
+  for (int i = 0; i < 20; ++i) many += data;  // 180 records of 202 bytes: two runs
+  std::string input = in("in", many + "\x1A");
+  services.set_console_input("\n");
+  ASSERT_EQ(run(input, "CORE(40) PAUS"), 0);
+  EXPECT_EQ(out(), many + "\x1A");
+  EXPECT_EQ(services.console_lines().size(), 2u);
+
+  ASSERT_EQ(run(in("dup", doubled), "CORE(40) DUPO(1,1)"), 0);
+  EXPECT_EQ(out(), "a\r\nb\r\nc\r\nd\r\ne\r\nf\r\ng\r\nh\r\ni\r\n");
+  ASSERT_EQ(run(dir.file("dup"), "CORE(40) DUPO(1,1) OUTR(DUPC,1,E)"), 0);
+  EXPECT_EQ(out().substr(0, 20), "0000300a\r\n0000300b\r\n");
+  ASSERT_EQ(run(dir.file("dup"), "CORE(40) DUPE(1,1)"), 0);
+  EXPECT_EQ(out(), "");
+}
+
+TEST_F(DriverTest, ASortThatFitsOneRunWritesNoWorkFileAndAsksOnce) {
+  std::string input = in("in", "b\r\nc\r\na\r\n");
+  services.set_console_input("\n");
+  int creates = services.calls(Op::create);
+  ASSERT_EQ(run(input, "SORT(1,1,CHA,A) PAUS"), 0);
+  EXPECT_EQ(out(), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(services.calls(Op::create), creates + 1);  // the output only
+  EXPECT_EQ(services.console_lines().size(), 2u);
+
+  // An input without records still makes its (empty) output.
+  std::filesystem::remove(dir.file("out"));
+  ASSERT_EQ(run(input, "SORT(1,1,CHA,A) OMIT(1,1,CHA,GT,\" \")"), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("out")));
+  EXPECT_EQ(out(), "");
+}
+
+TEST_F(DriverTest, ManyRunsAndIntermediateMerges) {
+  // 6 handles and 1024-byte blocks: runs of about 400 records, an
+  // intermediate merge at every fourth work file.
+  services.limit_open_handles(6);
+  std::string data = lines(20000);
+  std::vector<std::string> records;
+  for (size_t at = 0; at < data.size(); at += 10) records.push_back(data.substr(at, 10));
+  std::sort(records.begin(), records.end());
+  std::string expected;
+  for (const std::string& r : records) expected += r;
+  uint32_t count = 0;
+  for (EngineVariant variant : {kLaterDos, kEarlierDos}) {
+    services.set_console_input("\n");
+    size_t lines_before = services.console_lines().size();
+    ASSERT_EQ(run(in("in", data), "SORT(1,8,CHA,A) CORE(16) PAUS", &count, variant), 0);
+    EXPECT_EQ(count, 20000u);
+    EXPECT_EQ(out(), expected);
+    EXPECT_TRUE(left_over().empty());
+    EXPECT_EQ(services.console_lines().size(), lines_before + 2);  // asked once, before the final merge
+  }
+}
+
+TEST_F(DriverTest, TheOs2BuildRaisesTheOpenFileLimit) {
+  std::string input = in("in", "a\r\n");
+  ASSERT_EQ(run(input, "", nullptr, kEarlierDos), 0);
+  EXPECT_EQ(services.requested_file_limit(), 0u);
+  ASSERT_EQ(run(input, "", nullptr, kEarlierOs2), 0);
+  EXPECT_EQ(services.requested_file_limit(), 50u);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,71 @@
+// Runs control texts through a fresh engine of either level: the state is
+// reset as a job resets it, then the statements are parsed and validated.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine.h"
+#include "fault_services.h"
+
+namespace engine {
+
+// The test services, also noting the share mode of every read-only open.
+class RecordingServices : public testing::FaultInjectingServices {
+ public:
+  FileHandle open_read(const char* name, uint16_t share_mode) override {
+    share_modes.push_back(share_mode);
+    return FaultInjectingServices::open_read(name, share_mode);
+  }
+  std::vector<uint16_t> share_modes;
+};
+
+class ParseFixture : public ::testing::Test {
+ protected:
+  // A new engine with the control text, reset and ready to parse. Tests that
+  // need another starting state (a record-level open) change it before run().
+  Engine& prepare(std::string_view control, EngineVariant variant = kLaterDos) {
+    engine_ = std::make_unique<Engine>(services, variant);
+    text_.assign(control);
+    engine_->control_text = reinterpret_cast<const uint8_t*>(text_.data());
+    engine_->control_length = static_cast<uint32_t>(text_.size());
+    engine_->reset_engine_state();
+    return *engine_;
+  }
+
+  uint16_t run() {
+    bool ok = engine_->parse_control_statements();
+    EXPECT_EQ(ok, engine_->status == 0) << text_;
+    EXPECT_EQ(engine_->step_failed, ok ? 0 : 1) << text_;
+    return engine_->status;
+  }
+
+  uint16_t parse(std::string_view control, EngineVariant variant = kLaterDos) {
+    prepare(control, variant);
+    return run();
+  }
+
+  Engine& e() { return *engine_; }
+
+  RecordingServices services;
+
+ private:
+  std::unique_ptr<Engine> engine_;
+  std::string text_;
+};
+
+// The text repeated n times, joined by sep.
+inline std::string repeat(std::string_view item, int n, std::string_view sep = ",") {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) out += sep;
+    out += item;
+  }
+  return out;
+}
+
+}  // namespace engine

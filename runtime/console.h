@@ -1,0 +1,44 @@
+// The console services of the run time: the command line, DISPLAY with and
+// without a line end, and ACCEPT of one character from the keyboard.
+//
+// The console is standard output and standard input; DISPLAY writes whole
+// lines ended by LF, and output is flushed before the run waits for input.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "program_table.h"
+
+namespace rt {
+
+// The command tail: the words after the program name, joined by one blank
+// (the host hands them over split; no blank leads the tail).
+void set_command_line(int argc, char** argv);
+void set_command_line(std::string_view tail);
+const std::string& command_line();
+
+// ACCEPT ... FROM COMMAND-LINE: the item is blanked, then filled with the
+// command tail, cut at the item's length.
+void rt_accept_command_line(Item item);
+
+// DISPLAY: the item's bytes, then a line end (rt_display) or not.
+void rt_display(std::span<const uint8_t> text);
+void rt_display(std::string_view text);
+void rt_display_no_newline(std::span<const uint8_t> text);
+void rt_display_no_newline(std::string_view text);
+
+// ACCEPT from the console: waits for one line; its first characters land in
+// the item (a one-character item takes the first), the rest of the item is
+// blanked. An empty line, or the end of the input, gives blanks.
+void rt_accept_console(Item item);
+
+// The streams behind the console (standard input and output unless a test
+// sets others; null restores the standard ones).
+void set_console_streams(std::FILE* in, std::FILE* out);
+void flush_console();
+
+}  // namespace rt

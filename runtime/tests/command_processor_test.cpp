@@ -1,0 +1,155 @@
+#include "command_processor.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "scratch_dir.h"
+
+namespace {
+
+using rt::testing::read_file;
+using rt::testing::ScopedEnv;
+using rt::testing::ScratchDir;
+using rt::testing::write_file;
+
+void write_program(const std::string& name, const std::string& body) {
+  write_file(name, "#!/bin/sh\n" + body + "\n");
+  chmod(name.c_str(), 0755);
+}
+
+// Drives A: (the install disk) and C:, a program directory on PATH, and a
+// program that writes its arguments one per line.
+struct Commands : ::testing::Test {
+  ScratchDir dir;
+  std::string a = dir.file("disk1");
+  std::string c = dir.file("korax");
+  std::string bin = dir.file("bin");
+  ScopedEnv path{"PATH", bin};
+
+  Commands() {
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(c + "/KORAX/ISPF");
+    std::filesystem::create_directories(bin);
+    write_program(bin + "/ARGS.EXE", "for a in \"$@\"; do echo \"[$a]\"; done");
+    rt::reset_drive_table("A=" + a + ";C=" + c, dir.path().string());
+  }
+  std::string log() { return read_file(c + "/KORAX/ISPF/DRAVINST.LOG"); }
+};
+
+TEST_F(Commands, XcopyCopiesOneFileIntoADirectoryAndLogs) {
+  write_file(a + "/PKUNZIP.EXE", std::string(100000, 'z'));
+  chmod((a + "/PKUNZIP.EXE").c_str(), 0755);
+  rt::rt_display_command_line(
+      "XCOPY A:PKUNZIP.EXE C:\\KORAX\\ISPF /V >> C:\\KORAX\\ISPF\\DRAVINST.LOG" + std::string(40, ' '));
+  uint8_t result = 9, function = rt::CommandRunFunction, parameter = 0;
+  rt::rt_x91(rt::item(result), rt::item(function), rt::item(parameter));
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(read_file(c + "/KORAX/ISPF/PKUNZIP.EXE"), std::string(100000, 'z'));
+  EXPECT_NE(std::filesystem::status(c + "/KORAX/ISPF/PKUNZIP.EXE").permissions() & std::filesystem::perms::owner_exec,
+            std::filesystem::perms::none);
+  EXPECT_EQ(log(), "A:PKUNZIP.EXE\r\n1 File(s) copied\r\n");
+}
+
+TEST_F(Commands, XcopyFailuresAreLoggedAndTheProcessorStillRan) {
+  write_file(a + "/FILE", "x");
+  struct Case {
+    const char* line;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"XCOPY A:MISSING C:\\KORAX\\ISPF > C:\\KORAX\\ISPF\\DRAVINST.LOG",
+       "File not found - A:MISSING\r\n0 File(s) copied\r\n"},
+      {"xcopy A:FILE C:\\NOSUCH > C:\\KORAX\\ISPF\\DRAVINST.LOG",
+       "Invalid path - C:\\NOSUCH\r\n0 File(s) copied\r\n"},
+      {"XCOPY A:FILE > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Invalid number of parameters\r\n"},
+      {"XCOPY A:FILE C:\\KORAX /S > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Invalid switch - /S\r\n"},
+      {"NOSUCHPROGRAM A B > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Bad command or file name\r\n"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(rt::run_command_line(k.line), 0) << k.line;
+    EXPECT_EQ(log(), k.logged) << k.line;
+  }
+  EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/FILE"));
+}
+
+TEST_F(Commands, ProgramsAreFoundAsDosFindsThemAndGetMappedArguments) {
+  write_file(c + "/KORAX/ISPF/DATA.TXT", "");
+  struct Case {
+    const char* line;
+    std::string output;
+  };
+  const Case cases[] = {
+      // PATH, with .EXE added and the name's case matched
+      {"args one two", "[one]\n[two]\n"},
+      // arguments with a drive letter or a backslash are host paths
+      {"ARGS C:\\KORAX\\ISPF\\data.txt ..\\X A:Y", "[" + c + "/KORAX/ISPF/DATA.TXT]\n[" + c + "/X]\n[" + a + "/Y]\n"},
+      // switches and host paths stay as they are
+      {"ARGS -O /V /tmp/x", "[-O]\n[/V]\n[/tmp/x]\n"},
+      // nothing in the line is a shell's: no expansion, no second command
+      {"ARGS $(touch pwned) `touch pwned` ; touch pwned | x & y * \"q r\"",
+       "[$(touch]\n[pwned)]\n[`touch]\n[pwned`]\n[;]\n[touch]\n[pwned]\n[|]\n[x]\n[&]\n[y]\n[*]\n[\"q]\n[r\"]\n"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(rt::run_command_line(std::string(k.line) + " > C:\\OUT.TXT"), 0) << k.line;
+    EXPECT_EQ(read_file(c + "/OUT.TXT"), k.output) << k.line;
+  }
+  EXPECT_FALSE(std::filesystem::exists("pwned"));
+  EXPECT_FALSE(std::filesystem::exists(c + "/pwned"));
+}
+
+TEST_F(Commands, SearchOrderAndExtensions) {
+  // The current directory comes before PATH; .COM before .EXE before .BAT.
+  write_program(bin + "/TOOL.BAT", "echo path-bat");
+  EXPECT_EQ(rt::run_command_line("tool >out"), 0);
+  EXPECT_EQ(read_file("out"), "path-bat\n");
+  write_program(dir.file("TOOL.EXE"), "echo here-exe");
+  EXPECT_EQ(rt::run_command_line("TOOL>out"), 0);
+  EXPECT_EQ(read_file("out"), "here-exe\n");
+  write_program(dir.file("TOOL.COM"), "echo here-com");
+  EXPECT_EQ(rt::run_command_line("TOOL > out"), 0);
+  EXPECT_EQ(read_file("out"), "here-com\n");
+  EXPECT_EQ(rt::run_command_line("TOOL.EXE > out"), 0);
+  EXPECT_EQ(read_file("out"), "here-exe\n");
+
+  // A program named with its directory is looked for only there.
+  write_program(c + "/KORAX/ISPF/PKUNZIP.EXE", "echo unzip \"$@\" >&2; echo done");
+  EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ISPF\\PKUNZIP -O A:ISPF.ZIP C:\\KORAX\\ISPF >> C:\\LOG"), 0);
+  EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ISPF\\PKUNZIP -O A:ISPF.ZIP C:\\KORAX\\ISPF >> C:\\LOG"), 0);
+  EXPECT_EQ(read_file(c + "/LOG"), "done\ndone\n");
+  EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ARGS > C:\\LOG"), 0);
+  EXPECT_EQ(read_file(c + "/LOG"), "Bad command or file name\r\n");
+
+  // A file that is no program does not count.
+  write_file(dir.file("PLAIN.EXE"), "data");
+  EXPECT_EQ(rt::run_command_line("PLAIN > out"), 0);
+  EXPECT_EQ(read_file("out"), "Bad command or file name\r\n");
+}
+
+TEST_F(Commands, RedirectionAndOddLines) {
+  EXPECT_EQ(rt::run_command_line("args 1 > out"), 0);
+  EXPECT_EQ(rt::run_command_line("args 2 >> out"), 0);
+  EXPECT_EQ(read_file("out"), "[1]\n[2]\n");
+  EXPECT_EQ(rt::run_command_line("args 3 > out"), 0);
+  EXPECT_EQ(read_file("out"), "[3]\n");
+  EXPECT_EQ(rt::run_command_line("    "), 0);
+  EXPECT_EQ(rt::run_command_line("args >"), 0);  // syntax error: nothing runs
+  EXPECT_EQ(rt::run_command_line("args 4 > D:\\OUT"), 0);  // no such drive
+  EXPECT_EQ(read_file("out"), "[3]\n");
+}
+
+TEST_F(Commands, OtherFunctionsOfX91AreRefused) {
+  rt::rt_display_command_line("args x > out");
+  uint8_t result = 0, function = 36, parameter = 0;
+  rt::rt_x91(rt::item(result), rt::item(function), rt::item(parameter));
+  EXPECT_NE(result, 0);
+  function = rt::CommandRunFunction;
+  parameter = 5;
+  rt::rt_x91(rt::item(result), rt::item(function), rt::item(parameter));
+  EXPECT_NE(result, 0);
+  EXPECT_FALSE(std::filesystem::exists("out"));
+}
+
+}  // namespace
