@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -367,15 +368,16 @@ void Pnxsio::cursor_step(int delta) {
 }
 
 int Pnxsio::call_module(std::string_view program_id, rt::Params params) {
-  return_code_ = static_cast<uint16_t>(programs().call(program_id, params));
+  return_code_ = static_cast<uint16_t>(rt_call(program_id, params));
   return return_code_;
 }
 
-// QXSET43 and QXSET25 belong to the platform, not to this system: when the
-// program table has no such module the call is left out and the return code
-// stays as it was (the screen-size service does the switching itself).
+// QXSET43 and QXSET25 belong to the platform, not to this system: they are
+// called as CALL ... ON EXCEPTION, so that when the program table has no such
+// module the call is left out and the return code stays as it was (the
+// screen-size service does the switching itself).
 void Pnxsio::call_if_present(std::string_view program_id) {
-  if (programs().has(program_id)) call_module(program_id, rt::Params());
+  if (std::optional<int> rc = programs().try_call(program_id, rt::Params())) return_code_ = static_cast<uint16_t>(*rc);
 }
 
 void Pnxsio::call_qxcursor(uint8_t mode) {
