@@ -83,13 +83,20 @@ std::optional<int> ProgramTable::try_call(std::string_view program_id, Params pa
     set_return_code(routine(params));
     return return_code_;
   }
+  load(program_id);
+  set_return_code(e->instance->entry(params));
+  return return_code_;
+}
+
+Module* ProgramTable::load(std::string_view program_id) {
+  Entry* e = find(program_id);
+  if (e == nullptr || e->factory == nullptr) return nullptr;
   if (!e->instance) {
     e->instance = e->factory();
     e->instance->programs_ = this;
     e->load_order = ++loads_;
   }
-  set_return_code(e->instance->entry(params));
-  return return_code_;
+  return e->instance.get();
 }
 
 int ProgramTable::call(std::string_view program_id, Params params) {

@@ -90,6 +90,10 @@ class ProgramTable {
   // A module of the table or a library routine of the run time.
   bool has(std::string_view program_id) const;
   bool loaded(std::string_view program_id) const;
+  // Loads a module without entering it (as the first CALL would) and gives
+  // its object, so that a test can drive the module's own steps; null for a
+  // name that is no module of the table.
+  Module* load(std::string_view program_id);
 
   // CALL by name. Loads the module on the first call (or the first after a
   // CANCEL). The callee's result becomes RETURN-CODE (16 bits), which is

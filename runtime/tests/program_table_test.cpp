@@ -242,3 +242,20 @@ TEST(ProgramTable, ExitProgramInACalledModuleReturnsToTheCaller) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramTable, LoadGivesTheModuleWithoutEnteringIt) {
+  rt::ProgramTable table;
+  table.add("COUNTER", make_counter);
+  rt::Module* m = table.load("COUNTER");
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(table.loaded("COUNTER"));
+  EXPECT_EQ(&m->programs(), &table);
+  uint8_t out = 0;
+  EXPECT_EQ(table.call("COUNTER", {rt::item(out)}), 10);  // the first entry: data as loaded
+  EXPECT_EQ(table.load("COUNTER"), m);
+  EXPECT_EQ(table.load("NOSUCH"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// The sort utility's program data: everything the main program PVLTRIX and its
+// steps (validation, SORTCNTL translation, engine run, JCL reader) read and
+// write. It is the working storage of the PVLTRIX module, so it starts as
+// zero bytes except where a value is given, and it lives for the whole run.
+//
+// Texts are fixed-width character areas padded with blanks, as the program's
+// messages, the engine texts and the console lines are laid out by position.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "absearch.h"
+#include "line_files.h"
+
+namespace sortutil {
+
+// The two builds of the utility: one source, the difference as a value.
+struct UtilityBuild {
+  std::string_view version;  // shown in the banner "- VELTRIX Ver 1.1.01 --- "
+  bool os2;                  // PVELTRIX: no PAUSE option, the waits always happen
+};
+inline constexpr UtilityBuild kVeltrix{"1.1.01", false};
+inline constexpr UtilityBuild kPveltrix{"1.1.00", true};
+
+// The fields of the parameter panel QXSORT1, in field-table order.
+enum SortField : uint8_t {
+  message_line,
+  command_field,
+  sort_mark,
+  merge_mark,
+  sortin_dsn_1,
+  lrecl,
+  recfm,
+  sortin_dsn_2,
+  sortin_dsn_3,
+  sortin_dsn_4,
+  sortin_dsn_5,
+  sortout_dsn,
+  work_drive,
+  sortcntl_dsn,
+  field_line_1,
+  field_line_2,
+  field_line_3,
+  kSortFieldCount,
+};
+
+// Where a field's text stands in SortPanelFields (0-based) and its width.
+struct FieldPlace {
+  std::size_t offset;
+  std::size_t width;
+};
+inline constexpr std::array<FieldPlace, kSortFieldCount> kSortFieldPlaces{{
+    {0, 25},    // message_line
+    {25, 44},   // command_field
+    {69, 1},    // sort_mark
+    {70, 1},    // merge_mark
+    {71, 35},   // sortin_dsn_1
+    {106, 5},   // lrecl
+    {111, 1},   // recfm
+    {112, 44},  // sortin_dsn_2
+    {156, 44},  // sortin_dsn_3
+    {200, 44},  // sortin_dsn_4
+    {244, 44},  // sortin_dsn_5
+    {288, 44},  // sortout_dsn
+    {332, 1},   // work_drive
+    {333, 44},  // sortcntl_dsn
+    {377, 67},  // field_line_1
+    {444, 67},  // field_line_2
+    {511, 67},  // field_line_3
+}};
+inline constexpr std::size_t kSortPanelFieldsSize = 578;
+
+// One panel as PNXSIO takes it: control block, text definition, field table.
+struct PanelSet {
+  std::vector<uint8_t> control_block;
+  std::vector<uint8_t> text_definition;
+  std::vector<uint8_t> field_table;
+};
+
+// The SORTCNTL translator's tables and parser state.
+inline constexpr std::size_t kSortFieldEntries = 21;
+inline constexpr std::size_t kSortFieldEntrySize = 11;  // position 5, length 3, format 2, order 1
+inline constexpr std::size_t kConditionEntries = 21;
+inline constexpr std::size_t kConditionEntrySize = 44;
+
+struct SortcntlState {
+  std::array<char, 80> work_copy{};
+  // List parser state.
+  uint16_t scan_position = 0;  // column 1-80
+  uint16_t part = 0;
+  std::array<char, 8> token{};
+  std::array<char, 8> format_token{};
+  uint16_t token_index = 0;
+  char need_next_record = 0;
+  char list_done = 0;
+  char conditions_done = 0;
+  char in_include_statement = 0;
+  uint16_t entry = 0;             // the next free SortFieldTable entry (from 1)
+  uint16_t sort_field_count = 0;  // n: the SORT/MERGE fields, for the SUM statement
+  uint16_t condition_number = 0;  // current condition (from 1)
+  uint16_t condition_count = 0;   // m
+  uint16_t value_index = 0;
+  char value_open = 0;
+  char value_closed = 0;
+  // Tables, kept until the next list of their kind (for re-emission).
+  std::array<char, kSortFieldEntries * kSortFieldEntrySize> sort_field_table{};
+  std::array<char, kConditionEntries * kConditionEntrySize> condition_table{};
+  std::array<char, 20> condition_prefix{};
+  uint16_t condition_prefix_length = 0;
+  std::array<char, 2> default_format{};  // zero bytes until a FORMAT= is read
+  char reemit_sort_fields = 0;
+  char reemit_conditions = 0;
+  std::array<char, 501> work_text{};
+  uint16_t write_pointer = 0;
+};
+
+struct ProgramState {
+  // --- the main program (start, options, panel loop) ---
+  std::array<char, 122> command_line{};
+  char batch_mode = 0;
+  char character_set = 0;  // 'E' translate quoted condition values to EBCDIC, 'A' keep them
+  char debug_option = 0;
+  char pause_option = 0;
+  char end_of_run = 0;
+  char error_found = 0;
+  char help_done = 0;
+  uint16_t engine_status = 0;
+  uint32_t record_count = 0;
+
+  // --- the program's one file ---
+  std::array<char, 79> open_file_name{};
+  std::array<char, 256> file_record{};
+  rt::FileStatus last_file_status;
+  rt::FileControlBlock file;
+  char files_attached = 0;  // the guard byte of attach_file_areas
+  char dataset_missing = 0;
+  char read_done = 0;
+  char first_read = 0;
+
+  // --- the panels: QXSORT1's control block holds SortPanelFields ---
+  PanelSet qxsort1;
+  PanelSet qxsort2;
+  PanelSet qxsort4;
+
+  // --- the one SearchEditBlock of every ABSEARCH call ---
+  panels::SearchEditBlock search;
+
+  // --- validation and engine texts ---
+  std::array<char, 230> input_list{};  // five InputSlots of 46, then the EngineInputList
+  uint16_t input_slot_count = 0;
+  std::array<char, 44> output_name{};
+  char operation_letter = 0;  // 'S' or 'M'
+  std::array<char, 501> sort_field_text{};
+  uint16_t sort_field_text_length = 0;  // the position of its final ')'
+  std::array<char, 401> condition_text{};
+  uint16_t condition_text_length = 0;
+  uint16_t conditions_present = 0;
+  std::array<char, 1050> control_text{};  // the EngineControlText, '/' at position 1049
+
+  // --- the SORTCNTL translator ---
+  SortcntlState cntl;
+
+  // --- the JCL reader ---
+  char jcl_context = 0;  // ' ', 'I', 'O', 'W'
+  uint16_t sortin_dsn_count = 0;
+
+  // The text of a QXSORT1 field, inside the control block.
+  std::span<char> field(SortField f) {
+    return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width);
+  }
+  // All 578 characters of SortPanelFields (empty until the panels exist).
+  std::span<char> fields() {
+    if (qxsort1.control_block.size() < kSortPanelFieldsSize) return {};
+    auto* end = reinterpret_cast<char*>(qxsort1.control_block.data() + qxsort1.control_block.size());
+    return std::span<char>(end - kSortPanelFieldsSize, kSortPanelFieldsSize);
+  }
+};
+
+}  // namespace sortutil
