@@ -85,6 +85,16 @@ void Pvltrix::run_sort_utility() {
   for (PanelSet* panel : {&s_.qxsort1, &s_.qxsort2, &s_.qxsort4})
     panels::PanelControlBlock{std::span<uint8_t>(panel->control_block)}.set_alarm(0);
 
+  read_command_line();
+
+  if (s_.batch_mode == '1') read_jcl_file();
+
+  s_.first_read = '1';
+  run_panel_loop();
+  end_program();
+}
+
+void Pvltrix::read_command_line() {
   fill(s_.command_line, ' ');
   rt::rt_accept_command_line(rt::item(s_.command_line));
   std::replace(s_.command_line.begin(), s_.command_line.end(), '\0', ' ');
@@ -100,21 +110,17 @@ void Pvltrix::run_sort_utility() {
   s_.character_set = 'E';
   scan_ascii_option();
   scan_debug_and_pause_options();
+}
 
-  if (s_.batch_mode == '1') {
-    s_.dataset_missing = '0';
-    s_.read_done = '0';
-    s_.first_read = '1';
-    s_.cntl.reemit_sort_fields = '0';
-    s_.cntl.reemit_conditions = '0';
-    s_.jcl_context = ' ';
-    while (s_.read_done != '1') read_jcl_step();
-    file_operation(rt::FILE_CLOSE);
-  }
-
+void Pvltrix::read_jcl_file() {
+  s_.dataset_missing = '0';
+  s_.read_done = '0';
   s_.first_read = '1';
-  run_panel_loop();
-  end_program();
+  s_.cntl.reemit_sort_fields = '0';
+  s_.cntl.reemit_conditions = '0';
+  s_.jcl_context = ' ';
+  while (s_.read_done != '1') read_jcl_step();
+  file_operation(rt::FILE_CLOSE);
 }
 
 void Pvltrix::attach_file_areas() {

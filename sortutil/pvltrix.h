@@ -34,7 +34,11 @@ class Pvltrix : public rt::Module {
 
   // ----- start, options, panel loop, help, end -----
   void run_sort_utility();
+  // Start steps 3-6: the command line, batch or online, the options.
+  void read_command_line();
   void scan_debug_and_pause_options();
+  // Start step 7 (batch): the JCL reader over the whole file, then CLOSE.
+  void read_jcl_file();
   void fill_empty_fields_with_tildes();
   void tildes_to_blanks();
   // F3, End, or "=X" / "X" (the rest blank) in a command field.
