@@ -182,9 +182,7 @@ struct ProgramState {
   std::vector<std::string> held_console_lines;
 
   // The text of a QXSORT1 field, inside the control block.
-  std::span<char> field(SortField f) {
-    return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width);
-  }
+  std::span<char> field(SortField f) { return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width); }
   // All 578 characters of SortPanelFields (empty until the panels exist).
   std::span<char> fields() {
     if (qxsort1.control_block.size() < kSortPanelFieldsSize) return {};

@@ -245,8 +245,7 @@ void Pvltrix::show_help() {
   }
   s_.help_done = '0';
   auto show = [&](PanelSet& page) {
-    rt_call("PNXSIO",
-            {rt::Item(page.control_block), rt::Item(page.text_definition), rt::Item(page.field_table)});
+    rt_call("PNXSIO", {rt::Item(page.control_block), rt::Item(page.text_definition), rt::Item(page.field_table)});
   };
   auto flag_command_field = [](PanelSet& page) {
     panels::PanelControlBlock{std::span<uint8_t>(page.control_block)}.state(1).set_flag(panels::FIELD_FLAG_CURSOR);

@@ -28,10 +28,10 @@ engine::Engine& earlier_engine(const engine::EngineVariant& variant) {
 
 uint16_t Smfcb::call_engine(const EngineTexts& texts, uint32_t* count, uint16_t* status) {
   auto chars = [](std::span<const uint8_t> t) { return reinterpret_cast<const char*>(t.data()); };
-  return earlier_engine(variant_).c_s_2mains(
-      chars(texts.input_list), static_cast<uint16_t>(texts.input_list.size()), chars(texts.output_name),
-      static_cast<uint16_t>(texts.output_name.size()), chars(texts.control_text),
-      static_cast<uint16_t>(texts.control_text.size()), count, status);
+  return earlier_engine(variant_).c_s_2mains(chars(texts.input_list), static_cast<uint16_t>(texts.input_list.size()),
+                                             chars(texts.output_name), static_cast<uint16_t>(texts.output_name.size()),
+                                             chars(texts.control_text),
+                                             static_cast<uint16_t>(texts.control_text.size()), count, status);
 }
 
 int Smfcb::entry(rt::Params params) {

@@ -56,8 +56,7 @@ void Pvltrix::validate_parameters() {
 
   // B. SORTIN: every name takes a slot, from slot 1 without gaps, whether it
   // opens or not.
-  if (std::none_of(kSortinFields.begin(), kSortinFields.end(),
-                   [&](SortField f) { return above_blanks(s_.field(f)); }))
+  if (std::none_of(kSortinFields.begin(), kSortinFields.end(), [&](SortField f) { return above_blanks(s_.field(f)); }))
     flag_error(sortin_dsn_1, "SORTIN DSN REQUIRED");
   s_.input_slot_count = 0;
   for (SortField f : kSortinFields) {
@@ -107,7 +106,8 @@ void Pvltrix::validate_parameters() {
   if (!above_blanks(s_.field(sortcntl_dsn))) {
     std::fill(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
     auto at = s_.sort_field_text.begin();
-    for (SortField f : {field_line_1, field_line_2, field_line_3}) at = std::copy(s_.field(f).begin(), s_.field(f).end(), at);
+    for (SortField f : {field_line_1, field_line_2, field_line_3})
+      at = std::copy(s_.field(f).begin(), s_.field(f).end(), at);
     if (!above_blanks(s_.sort_field_text)) flag_error(field_line_1, "DSN/SORT-FIELDS REQUIRED ");
     return;
   }

@@ -56,8 +56,8 @@ class EngineRun : public UtilityTest {
 };
 
 // The control text as its positions give it (1-based ranges).
-std::string layout(char op, const std::string& fields, const std::string& format_clause,
-                   const std::string& work_clause, const std::string& record_clause) {
+std::string layout(char op, const std::string& fields, const std::string& format_clause, const std::string& work_clause,
+                   const std::string& record_clause) {
   std::string text(1050, ' ');
   text[0] = op;
   text[1] = '(';
@@ -177,7 +177,7 @@ TEST(EngineResultMessage, CountsStatusesAndTableRows) {
   };
   const Case cases[] = {
       {0, 12345678, "RECORDS SORTED=2345678   "}, {0, 0, "RECORDS SORTED=          "},
-      {0, 3, "RECORDS SORTED=      3   "},      {0, 10000000, "RECORDS SORTED=          "},
+      {0, 3, "RECORDS SORTED=      3   "},        {0, 10000000, "RECORDS SORTED=          "},
       {201, 0, "SYNTAX ERROR IN SORTCNTL "},      {207, 0, "SORT ENDED RC= 00207     "},
       {10306, 0, "INCLUDE & OMIT CONFLICT  "},    {246, 0, "EOF NOT FOUND SORTWORK   "},
       {329, 0, "SORT ENDED RC= 00329     "},      {65535, 0, "SORT ENDED RC= 65535     "},
@@ -247,7 +247,8 @@ TEST_F(EngineRun, BatchFailureEndsTheProcessWithTheStatus) {
       {"a status without a table row", &kVeltrix, '0', 207, 207, abend + "SORT ENDED RC= 00207     \n"},
       {"a status above 255", &kVeltrix, '0', 10306, 255, abend + "INCLUDE & OMIT CONFLICT  \n"},
       {"with PAUSE", &kVeltrix, '1', 201, 201, abend + "SYNTAX ERROR IN SORTCNTL \nHIT ENTER TO CONTINUE  \a"},
-      {"PVELTRIX always waits", &kPveltrix, '0', 214, 214, abend + "OPEN ERROR - LOCKED      \nHIT ENTER TO CONTINUE  \a"},
+      {"PVELTRIX always waits", &kPveltrix, '0', 214, 214,
+       abend + "OPEN ERROR - LOCKED      \nHIT ENTER TO CONTINUE  \a"},
   };
   for (const FailureCase& c : cases) {
     rt::ProgramTable table;

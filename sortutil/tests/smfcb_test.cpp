@@ -43,8 +43,8 @@ TEST_F(Bridge, HandsTheMeasuredTextsToTheEngineAndTheResultsBack) {
   std::vector<uint8_t> control = bytes("S(1,6,C,A)   / ignored");
   std::array<uint8_t, 4> count{};
   std::array<uint8_t, 2> status{};
-  const int rc = programs.call("__SMFCB", {rt::Item(inputs), rt::Item(output), rt::Item(control), rt::item(count),
-                                           rt::item(status)});
+  const int rc = programs.call(
+      "__SMFCB", {rt::Item(inputs), rt::Item(output), rt::Item(control), rt::item(count), rt::item(status)});
   EXPECT_EQ(rc, 0x1234);
   EXPECT_EQ(bridge_log().input_list, "A.DAT+B.DAT");
   EXPECT_EQ(bridge_log().output_name, "C.DAT");
@@ -60,8 +60,8 @@ TEST_F(Bridge, RunsTheEarlierEngineLevelOnFilesFoundWhateverTheirCase) {
   std::vector<uint8_t> control = bytes("S(1,3,C,A) R(00003) /");
   std::array<uint8_t, 4> count{};
   std::array<uint8_t, 2> status{0xFF, 0xFF};
-  const int rc = programs.call("__SMFCB", {rt::Item(inputs), rt::Item(output), rt::Item(control), rt::item(count),
-                                           rt::item(status)});
+  const int rc = programs.call(
+      "__SMFCB", {rt::Item(inputs), rt::Item(output), rt::Item(control), rt::item(count), rt::item(status)});
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(status, (std::array<uint8_t, 2>{0, 0}));
   EXPECT_EQ(count, (std::array<uint8_t, 4>{3, 0, 0, 0}));
@@ -69,8 +69,8 @@ TEST_F(Bridge, RunsTheEarlierEngineLevelOnFilesFoundWhateverTheirCase) {
 
   // A failed run: its status is RETURN-CODE too.
   std::vector<uint8_t> missing = bytes("NONE.DAT/");
-  const int failed = programs.call("__SMFCB", {rt::Item(missing), rt::Item(output), rt::Item(control),
-                                               rt::item(count), rt::item(status)});
+  const int failed = programs.call(
+      "__SMFCB", {rt::Item(missing), rt::Item(output), rt::Item(control), rt::item(count), rt::item(status)});
   EXPECT_NE(failed, 0);
   EXPECT_EQ(status[0] | (status[1] << 8), failed);
 }

@@ -17,7 +17,7 @@ using rt::testing::write_file;
 struct ValidationCase {
   const char* what;
   std::vector<std::pair<SortField, std::string>> fields;  // over the valid base
-  std::string message;                                      // "" : no failure
+  std::string message;                                    // "" : no failure
   std::set<SortField> flagged;
 };
 
@@ -65,8 +65,10 @@ TEST_F(Validation, ChecksGiveTheirMessageAndFlagTheirFields) {
       {"a SORTIN name that does not open", {{sortin_dsn_3, "NONE.DAT"}}, "DATASET NOT FOUND", {sortin_dsn_3}},
       {"LRECL not numeric", {{lrecl, "1A"}}, "MUST BE NUMERIC", {lrecl}},
       {"LRECL zero", {{lrecl, "0"}}, "LRECL MUST BE > ZERO", {lrecl}},
-      {"LRECL zero after an earlier failure is not flagged", {{lrecl, "0"}, {merge_mark, "M"}},
-       "SPECIFY ONLY 1 ENTRY", {sort_mark}},
+      {"LRECL zero after an earlier failure is not flagged",
+       {{lrecl, "0"}, {merge_mark, "M"}},
+       "SPECIFY ONLY 1 ENTRY",
+       {sort_mark}},
       {"RECFM in lower case", {{recfm, "f"}}, "RECFM MUST BE \"F\" OR \"V\" ", {recfm}},
       {"RECFM blank", {{recfm, ""}}, "RECFM MUST BE \"F\" OR \"V\" ", {recfm}},
       {"RECFM A is accepted", {{recfm, "A"}}, "", {}},
@@ -78,10 +80,11 @@ TEST_F(Validation, ChecksGiveTheirMessageAndFlagTheirFields) {
       {"a work drive that is no letter", {{work_drive, "1"}}, "SORT WORK DRIVE INVALID  ", {work_drive}},
       {"an upper-case work drive", {{work_drive, "D"}}, "", {}},
       {"no field lines and no SORTCNTL", {{field_line_1, ""}}, "DSN/SORT-FIELDS REQUIRED ", {field_line_1}},
-      {"a SORTCNTL data set that does not open", {{sortcntl_dsn, "NONE.CNTL"}}, "SORTCNTL DSN INVALID",
-       {sortcntl_dsn}},
+      {"a SORTCNTL data set that does not open", {{sortcntl_dsn, "NONE.CNTL"}}, "SORTCNTL DSN INVALID", {sortcntl_dsn}},
       {"a missing SORTCNTL after an earlier failure keeps the earlier message",
-       {{sortout_dsn, ""}, {sortcntl_dsn, "NONE.CNTL"}}, "SORTOUT DSN REQUIRED", {sortout_dsn, sortcntl_dsn}},
+       {{sortout_dsn, ""}, {sortcntl_dsn, "NONE.CNTL"}},
+       "SORTOUT DSN REQUIRED",
+       {sortout_dsn, sortcntl_dsn}},
       {"every failure flags its field, the first one's message stays",
        {{sort_mark, ""}, {sortin_dsn_1, ""}, {recfm, "X"}, {sortout_dsn, ""}, {work_drive, "?"}, {field_line_1, ""}},
        "SPECIFY SORT OR MERGE",
