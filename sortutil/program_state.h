@@ -110,6 +110,14 @@ struct SortcntlState {
   uint16_t value_index = 0;
   char value_open = 0;
   char value_closed = 0;
+  uint16_t connector_index = 0;
+  char statement_kind = 0;  // classify_statement: 'S' SORT, 'M' MERGE, 'U' SUM fields, 'N' SUM NONE, ' ' none
+  // The SUM part of the SortFieldText, so that a re-emission rebuilds it
+  // after the SORT/MERGE fields: 'F' SUM fields n+1..sum_last_entry, 'N' SUM
+  // NONE, anything else none.
+  char sum_kind = 0;
+  uint16_t sum_last_entry = 0;
+  char condition_emission_ended = 0;  // an empty condition entry ended the emission
   // Tables, kept until the next list of their kind (for re-emission).
   std::array<char, kSortFieldEntries * kSortFieldEntrySize> sort_field_table{};
   std::array<char, kConditionEntries * kConditionEntrySize> condition_table{};

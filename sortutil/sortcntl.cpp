@@ -1,24 +1,934 @@
-// SORTCNTL statement translation into the engine's control language.
-// (Not built yet.)
+// SORTCNTL statement translation: reads the SORTCNTL data set (online the one
+// named on the panel, in batch the JCL file itself) record by record, finds
+// the mainframe SORT, MERGE, SUM, INCLUDE, OMIT and FORMAT= statements and
+// writes them in the engine's control language: the keys and SUM fields into
+// the SortFieldText, the conditions into the ConditionText.
+//
+// Statements are found with ABSEARCH searches; their lists are parsed column
+// by column in columns 1-80 by small state machines that may go on in the
+// following records. Every parser step moves along the record, reads the
+// next record or ends its list, so a list always ends, at the latest with the
+// data set.
+//
+// What the tables and texts have no room for is never stored: the first such
+// statement fails the validation with a message of its own (like a condition
+// format other than CH does), so that a shortened list never reaches the
+// engine as if it were the whole one.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "../engine/byte_order.h"
+#include "absearch.h"
+#include "console.h"
 #include "pvltrix.h"
 
 namespace sortutil {
+namespace {
 
-void Pvltrix::read_sortcntl_step() {}
-void Pvltrix::translate_statement() {}
-void Pvltrix::classify_statement() {}
-void Pvltrix::take_format_option() {}
-void Pvltrix::start_field_list() {}
-void Pvltrix::parse_field_list_step() {}
-void Pvltrix::start_sum_list() {}
-void Pvltrix::parse_sum_list_step() {}
-void Pvltrix::check_list_end() {}
-void Pvltrix::start_condition_list() {}
-void Pvltrix::parse_condition_step() {}
-void Pvltrix::normalise_number() {}
-void Pvltrix::reemit_after_read() {}
-void Pvltrix::emit_sort_field(uint16_t) {}
-void Pvltrix::emit_sum_field(uint16_t) {}
-void Pvltrix::emit_condition(uint16_t) {}
+namespace se = panels::search_edit;
+
+constexpr uint16_t kColumns = 80;  // the lists are parsed in columns 1-80
+
+// SortFieldEntry: position 5, length 3, format 2, order 1.
+constexpr std::size_t kFieldPosition = 0;
+constexpr std::size_t kFieldLength = 5;
+constexpr std::size_t kFieldFormat = 8;
+constexpr std::size_t kFieldOrder = 10;
+
+// ConditionEntry: position 5, length 3, format 2, operator 2, value 20, value
+// length (16-bit native: characters stored + 1), connector 8, 2 unused.
+constexpr std::size_t kConditionPosition = 0;
+constexpr std::size_t kConditionLength = 5;
+constexpr std::size_t kConditionFormat = 8;
+constexpr std::size_t kConditionOperator = 10;
+constexpr std::size_t kConditionValue = 12;
+constexpr std::size_t kConditionValueLength = 32;
+constexpr std::size_t kConditionConnector = 34;
+constexpr std::size_t kValueWidth = 20;
+constexpr std::size_t kConnectorWidth = 8;
+// Conditions are stored in entries 1-20; entry 21 keeps its '0' characters,
+// so its position "00000" ends the emission of a list that filled the 20.
+constexpr uint16_t kConditionRoom = 20;
+
+constexpr std::string_view kSyntaxError = "INCLUDE/OMIT SYNTAX ERROR";
+constexpr std::string_view kFormatLine =
+    "VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS";
+// The engine's own messages for these faults (its statuses 206 and 236).
+constexpr std::string_view kTooManyFields = "TOO MANY CONTROL FIELDS  ";
+constexpr std::string_view kTextTooLong = "SORTCNTL FILE IS TO LARGE";
+
+bool is_format_letter(char ch) {
+  return ch == 'C' || ch == 'c' || ch == 'B' || ch == 'b' || ch == 'P' || ch == 'p';
+}
+bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
+bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
+bool above_blank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
+
+// A QXSORT1 field, or nothing while the panel data does not exist.
+std::span<char> panel_field(ProgramState& s, SortField f) {
+  return s.fields().empty() ? std::span<char>() : s.field(f);
+}
+
+// The first failing check of a validation sets the message; later ones leave it.
+void fail_validation(ProgramState& s, std::string_view message) {
+  if (s.error_found != '0') return;
+  s.error_found = '1';
+  std::span<char> line = panel_field(s, message_line);
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = i < message.size() ? message[i] : ' ';
+}
+
+// The character in a column of the work copy; past column 80 a blank.
+char column(const SortcntlState& c, int col) {
+  return col >= 1 && col <= kColumns ? c.work_copy[static_cast<std::size_t>(col - 1)] : ' ';
+}
+
+// ABSEARCH on the program's one SearchEditBlock, as every search of the
+// program is made: "RS", end-of-pattern '}', then the function with the
+// pattern on the text (followed by blanks to 256). Gives the status.
+std::string_view absearch(Pvltrix& p, std::string_view function, std::string_view pattern,
+                          std::span<const char> text) {
+  panels::SearchEditBlock& block = p.state().search;
+  block.set_field(se::function_code, "RS");
+  p.programs().call("ABSEARCH", {block.item()});
+  block.set_field(se::delimiter, "}");
+  block.set_field(se::pattern, std::string(pattern) + '}');
+  block.set_field(se::text, std::string_view(text.data(), std::min(text.size(), se::kTextWidth)));
+  block.set_field(se::function_code, function);
+  p.programs().call("ABSEARCH", {block.item()});
+  return block.field(se::status);
+}
+
+bool found(Pvltrix& p, std::string_view pattern, std::span<const char> text) {
+  return absearch(p, "SS", pattern, text) == "OK";
+}
+
+void reset_search(Pvltrix& p) {
+  p.state().search.set_field(se::function_code, "RS");
+  p.programs().call("ABSEARCH", {p.state().search.item()});
+}
+
+rt::FileStatus file_op(Pvltrix& p, rt::FileOperationCode op) { return rt::rt_file_operation(op, p.state().file); }
+
+// A list parser's READ of the next record. A failed READ ends the list as the
+// end of the data set does (the reader's own next READ then ends the reading),
+// so that a parser never waits for a record that cannot come.
+bool read_continuation(Pvltrix& p) { return file_op(p, rt::FILE_READ_NEXT) == "00"; }
+
+// work_copy := columns 1-80 of the record, with its FORMAT= option taken out.
+void take_work_copy(Pvltrix& p) {
+  ProgramState& s = p.state();
+  std::copy_n(s.file_record.begin(), kColumns, s.cntl.work_copy.begin());
+  p.take_format_option();
+}
+
+// The first column of the work copy above blank; `otherwise` when none is.
+uint16_t first_nonblank(const SortcntlState& c, uint16_t otherwise) {
+  for (uint16_t col = 1; col <= kColumns; ++col)
+    if (above_blank(column(c, col))) return col;
+  return otherwise;
+}
+
+// Starts a part of a list entry with an empty token.
+void next_part(SortcntlState& c, uint16_t part) {
+  c.part = part;
+  c.token.fill(' ');
+  c.format_token.fill(' ');
+  c.token_index = 1;
+}
+
+// Characters beyond a token's eight are not kept: numbers of more than eight
+// digits and formats, operators or orders longer than that are malformed
+// anyway, and only the first one or two characters of a word are used.
+void collect(std::array<char, 8>& token, uint16_t& index, char ch) {
+  if (index >= 1 && index <= token.size()) token[index - 1] = ch;
+  if (index <= token.size()) ++index;
+}
+
+// Entry e (from 1) of the SortFieldTable; empty outside the table.
+std::span<char> sort_field_entry(SortcntlState& c, uint16_t e) {
+  if (e < 1 || e > kSortFieldEntries) return {};
+  return std::span<char>(c.sort_field_table).subspan((e - 1) * kSortFieldEntrySize, kSortFieldEntrySize);
+}
+
+// The entry the field list is filling; a field past the table's room fails
+// the validation and is read but not stored.
+std::span<char> filling_field_entry(ProgramState& s) {
+  std::span<char> entry = sort_field_entry(s.cntl, s.cntl.entry);
+  if (entry.empty()) fail_validation(s, kTooManyFields);
+  return entry;
+}
+
+// Entry i (from 1) of the ConditionTable; empty outside the table.
+std::span<char> condition_entry(SortcntlState& c, uint16_t i) {
+  if (i < 1 || i > kConditionEntries) return {};
+  return std::span<char>(c.condition_table).subspan((i - 1) * kConditionEntrySize, kConditionEntrySize);
+}
+
+std::span<char> filling_condition_entry(ProgramState& s) {
+  if (s.cntl.condition_number > kConditionRoom) {
+    fail_validation(s, kTooManyFields);
+    return {};
+  }
+  return condition_entry(s.cntl, s.cntl.condition_number);
+}
+
+void store(std::span<char> entry, std::size_t offset, std::string_view chars) {
+  if (entry.size() >= offset + chars.size()) std::copy(chars.begin(), chars.end(), entry.begin() + offset);
+}
+
+uint16_t value_length(std::span<const char> entry) {
+  return engine::load_u16_le(reinterpret_cast<const uint8_t*>(entry.data() + kConditionValueLength));
+}
+void set_value_length(std::span<char> entry, uint16_t length) {
+  if (!entry.empty()) engine::store_u16_le(reinterpret_cast<uint8_t*>(entry.data() + kConditionValueLength), length);
+}
+
+std::string_view token_text(const std::array<char, 8>& token, std::size_t from, std::size_t count) {
+  return std::string_view(token.data() + from, count);
+}
+
+// A position from the normalised token (its last five characters). With
+// RECFM V the record descriptor word the mainframe counts is not part of the
+// record, so 4 comes off; a position that is no number, or one inside those
+// four bytes, is left as typed for the engine to judge.
+void store_position(Pvltrix& p, std::span<char> entry, std::size_t offset) {
+  ProgramState& s = p.state();
+  std::array<char, 5> position;
+  std::copy_n(s.cntl.token.begin() + 3, 5, position.begin());
+  std::span<char> recfm_field = panel_field(s, recfm);
+  if (!recfm_field.empty() && recfm_field[0] == 'V' && std::all_of(position.begin(), position.end(), is_digit)) {
+    int value = 0;
+    for (char ch : position) value = value * 10 + (ch - '0');
+    if (value > 4) {
+      value -= 4;
+      for (int k = 4; k >= 0; --k, value /= 10) position[static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    }
+  }
+  store(entry, offset, std::string_view(position.data(), position.size()));
+}
+
+// Appends to a text at the 1-based write pointer. The texts have room for
+// every list the tables can hold but for repeated SUM statements and long
+// conditions; what would fall past the text is not written and fails the
+// validation.
+void put(ProgramState& s, std::span<char> text, uint16_t& pointer, std::string_view chars) {
+  for (char ch : chars) {
+    if (pointer >= 1 && pointer <= text.size()) {
+      text[pointer - 1] = ch;
+      ++pointer;
+    } else {
+      fail_validation(s, kTextTooLong);
+      return;
+    }
+  }
+}
+
+// The letter of a format in the engine's key types.
+char format_letter(std::string_view format) {
+  if (format == "CH" || format == "BI") return 'C';
+  if (format == "PD") return 'P';
+  return format[0];
+}
+
+// A table format; "00" (not given) takes the FORMAT= default. The entry
+// itself keeps "00", so that a re-emission takes the default then in force.
+std::array<char, 2> effective_format(const SortcntlState& c, std::span<const char> entry, std::size_t offset) {
+  std::array<char, 2> format{entry[offset], entry[offset + 1]};
+  if (format[0] == '0' && format[1] == '0') format = c.default_format;
+  return format;
+}
+
+// The ConditionText's length is one more than the position of its last
+// character, but never more than the text holds.
+uint16_t condition_length(const ProgramState& s, uint16_t pointer) {
+  return static_cast<uint16_t>(std::min<std::size_t>(pointer, s.condition_text.size()));
+}
+
+// Steps back over the last character written, as the end of a list that
+// stopped at an empty condition.
+void end_at_empty_condition(ProgramState& s) {
+  SortcntlState& c = s.cntl;
+  if (c.write_pointer > 1) --c.write_pointer;
+  s.condition_text[c.write_pointer - 1] = ' ';
+  s.condition_text_length = condition_length(s, c.write_pointer);
+  c.condition_emission_ended = '1';
+}
+
+// The SORT/MERGE fields 1..n, from a blank work text.
+void emit_sort_fields(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  c.work_text.fill(' ');
+  c.write_pointer = 1;
+  for (uint16_t i = 1; i <= c.sort_field_count; ++i) p.emit_sort_field(i);
+}
+
+// The SUM part, written after the SortFieldText's final ')'. It starts from
+// the SortFieldText itself (the work text holds the same after a SORT/MERGE
+// statement), so that a SUM part never drops the key fields before it.
+void emit_sum_part(Pvltrix& p) {
+  ProgramState& s = p.state();
+  SortcntlState& c = s.cntl;
+  c.work_text = s.sort_field_text;
+  c.write_pointer = static_cast<uint16_t>(s.sort_field_text_length + 1);
+  put(s, c.work_text, c.write_pointer, " SUM(");
+  if (c.sum_kind == 'N') {
+    put(s, c.work_text, c.write_pointer, ")");
+    s.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
+    s.sort_field_text = c.work_text;
+    return;
+  }
+  for (uint16_t i = static_cast<uint16_t>(c.sort_field_count + 1); i <= c.sum_last_entry; ++i) p.emit_sum_field(i);
+}
+
+// The ConditionText: the prefix, then conditions 1..m.
+void emit_conditions(Pvltrix& p) {
+  ProgramState& s = p.state();
+  SortcntlState& c = s.cntl;
+  s.condition_text.fill(' ');
+  std::copy_n(c.condition_prefix.begin(), c.condition_prefix_length, s.condition_text.begin());
+  c.write_pointer = static_cast<uint16_t>(c.condition_prefix_length + 1);
+  c.condition_emission_ended = '0';
+  s.condition_text_length = 0;
+  for (uint16_t i = 1; i <= c.condition_count && c.condition_emission_ended != '1'; ++i) p.emit_condition(i);
+  // A list cut short by the end of the data set ends in a connector, which
+  // sets no length: the text then goes as far as it was written.
+  if (s.condition_text_length == 0) s.condition_text_length = condition_length(s, c.write_pointer);
+}
+
+// ')' ending an order (field list) or a length or format (SUM list): what
+// follows it decides whether the list goes on. The entry is stored unless the
+// data set ends where a continuation record was due.
+bool field_list_end(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  if (column(c, c.scan_position) != ')') return true;
+  if (column(c, c.scan_position + 1) != ',') {
+    c.list_done = '1';
+    return true;
+  }
+  if (column(c, c.scan_position + 2) == ' ') {
+    // The statement goes on in the next record, if only with its FORMAT=.
+    if (!read_continuation(p)) {
+      c.list_done = '1';
+      return false;
+    }
+    c.need_next_record = '0';
+    take_work_copy(p);
+    c.list_done = '1';
+    return true;
+  }
+  // Another option follows on this record: the scan goes on after the ')'.
+  take_work_copy(p);
+  return true;
+}
+
+// Step 1 of every list step: the next record, when the list goes on there.
+// False when the data set has ended.
+bool continue_on_next_record(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  if (c.need_next_record != '1') return true;
+  if (!read_continuation(p)) return false;
+  c.need_next_record = '0';
+  take_work_copy(p);
+  c.scan_position = first_nonblank(c, c.scan_position);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading
+
+void Pvltrix::read_sortcntl_step() {
+  if (s_.first_read == '1') {
+    s_.first_read = '0';
+    s_.open_file_name.fill(' ');
+    std::span<char> dsn = panel_field(s_, sortcntl_dsn);
+    std::copy_n(dsn.begin(), std::min(dsn.size(), s_.open_file_name.size()), s_.open_file_name.begin());
+    file_op(*this, rt::FILE_OPEN_INPUT);  // the data set passed test_dataset just before
+    if (file_op(*this, rt::FILE_READ_NEXT).first() == '1') {
+      s_.read_done = '1';
+      s_.dataset_missing = '1';
+      return;
+    }
+  }
+  translate_statement();
+  rt::FileStatus status = file_op(*this, rt::FILE_READ_NEXT);
+  if (!(status == "00")) {  // the end of the data set, or a failed READ
+    s_.read_done = '1';
+    file_op(*this, rt::FILE_CLOSE);
+  }
+}
+
+void Pvltrix::translate_statement() {
+  SortcntlState& c = s_.cntl;
+  if (s_.file_record[0] == '*') return;  // a comment
+  if (found(*this, " FIELDS=", s_.file_record)) {
+    classify_statement();
+    switch (c.statement_kind) {
+      case 'S':
+      case 'M':
+        s_.operation_letter = c.statement_kind;
+        c.list_done = '0';
+        start_field_list();
+        c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
+        c.sum_kind = 0;  // the SUM part of an earlier statement is gone from the text
+        emit_sort_fields(*this);
+        return;
+      case 'U':
+        c.list_done = '0';
+        start_sum_list();
+        c.sum_kind = 'F';
+        c.sum_last_entry = static_cast<uint16_t>(c.entry - 1);
+        emit_sum_part(*this);
+        return;
+      case 'N':
+        c.sum_kind = 'N';
+        emit_sum_part(*this);
+        return;
+      default:
+        break;
+    }
+  }
+  bool include = found(*this, " INCLUDE ", s_.file_record);
+  if (!include && !found(*this, "OMIT ", s_.file_record)) return;
+  s_.conditions_present = 1;
+  c.in_include_statement = include ? '1' : '0';
+  start_condition_list();
+  c.in_include_statement = '0';
+  emit_conditions(*this);
+}
+
+void Pvltrix::classify_statement() {
+  SortcntlState& c = s_.cntl;
+  c.statement_kind = ' ';
+  if (found(*this, " SORT ", s_.file_record))
+    c.statement_kind = 'S';
+  else if (found(*this, " MERGE ", s_.file_record))
+    c.statement_kind = 'M';
+  else if (found(*this, " SUM ", s_.file_record))
+    c.statement_kind = found(*this, " FIELDS=NONE", s_.file_record) ? 'N' : 'U';
+}
+
+void Pvltrix::take_format_option() {
+  SortcntlState& c = s_.cntl;
+  for (std::string_view pattern : {std::string_view(",FORMAT="), std::string_view(" FORMAT=")}) {
+    if (!found(*this, pattern, c.work_copy)) continue;
+    // The option's two letters follow the pattern; they are cut out with it.
+    const std::size_t at = s_.search.number(se::match_position) + pattern.size();  // 1-based
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::size_t col = at + k;
+      c.default_format[k] = col <= kColumns ? c.work_copy[col - 1] : ' ';
+      if (col <= kColumns) c.work_copy[col - 1] = ' ';
+    }
+    const bool deleted = absearch(*this, "DA", pattern, c.work_copy) == "OK";
+    if (deleted) {
+      std::string_view result = s_.search.field(se::result);
+      std::copy_n(result.begin(), kColumns, c.work_copy.begin());
+    }
+    // A FORMAT= met in an INCLUDE statement comes after the keys were
+    // emitted; one met anywhere else may come after the conditions were.
+    if (c.in_include_statement == '1')
+      c.reemit_sort_fields = '1';
+    else
+      c.reemit_conditions = '1';
+    reset_search(*this);
+    if (deleted) return;
+  }
+}
+
+// ------------------------------------------------- SORT/MERGE field list
+
+void Pvltrix::start_field_list() {
+  SortcntlState& c = s_.cntl;
+  next_part(c, 1);
+  c.entry = 1;
+  c.sort_field_table.fill('0');
+  take_work_copy(*this);
+  c.need_next_record = '0';
+  // The character after the first '=' (normally '(') is skipped whatever it is.
+  auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
+  c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
+  while (c.list_done == '0') parse_field_list_step();
+}
+
+void Pvltrix::parse_field_list_step() {
+  SortcntlState& c = s_.cntl;
+  if (!continue_on_next_record(*this)) {
+    c.list_done = '1';  // the entry being read is dropped
+    return;
+  }
+  c.token_index = 1;
+  for (;;) {
+    const char ch = column(c, c.scan_position);
+    if (ch == ' ') {  // a blank, or past column 80: the part goes on in the next record
+      c.need_next_record = '1';
+      return;
+    }
+    switch (c.part) {
+      case 1:  // position
+        if (ch == ',') {
+          normalise_number();
+          store_position(*this, filling_field_entry(s_), kFieldPosition);
+          next_part(c, 2);
+        } else {
+          collect(c.token, c.token_index, ch);
+        }
+        ++c.scan_position;
+        break;
+      case 2:  // length
+        if (ch == ',') {
+          normalise_number();
+          store(filling_field_entry(s_), kFieldLength, token_text(c.token, 5, 3));
+          next_part(c, 3);
+        } else {
+          collect(c.token, c.token_index, ch);
+        }
+        ++c.scan_position;
+        break;
+      case 3:  // format, only when it begins with one of the format letters
+        if (c.token_index == 1 && !is_format_letter(ch)) {
+          next_part(c, 4);  // the same character is read as the order
+          break;
+        }
+        if (ch == ',') {
+          store(filling_field_entry(s_), kFieldFormat, token_text(c.format_token, 0, 2));
+          next_part(c, 4);
+        } else {
+          collect(c.format_token, c.token_index, ch);
+        }
+        ++c.scan_position;
+        break;
+      default:  // order
+        if (ch != ',' && ch != ')') {
+          collect(c.format_token, c.token_index, ch);
+          ++c.scan_position;
+          break;
+        }
+        const char order = c.format_token[0];
+        const uint16_t after = static_cast<uint16_t>(c.scan_position + 1);
+        if (!field_list_end(*this)) return;  // the data set ended where the list was to go on
+        store(filling_field_entry(s_), kFieldOrder, std::string_view(&order, 1));
+        if (c.entry <= kSortFieldEntries) ++c.entry;
+        next_part(c, 1);
+        c.scan_position = after;
+        return;
+    }
+  }
+}
+
+// --------------------------------------------------------- SUM field list
+
+void Pvltrix::start_sum_list() {
+  SortcntlState& c = s_.cntl;
+  next_part(c, 1);
+  // SUM fields follow the SORT/MERGE fields. Their entries are kept (not
+  // cleared), so that a re-emission after a later FORMAT= still has them; a
+  // SUM statement before any SORT or MERGE one starts at entry 1, and a
+  // second SUM statement takes the place of the first one's fields.
+  c.entry = static_cast<uint16_t>(std::min<std::size_t>(c.sort_field_count, kSortFieldEntries) + 1);
+  if (c.entry <= kSortFieldEntries)
+    std::fill(c.sort_field_table.begin() + (c.entry - 1) * kSortFieldEntrySize, c.sort_field_table.end(), '0');
+  take_work_copy(*this);
+  c.need_next_record = '0';
+  auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
+  c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
+  while (c.list_done == '0') parse_sum_list_step();
+}
+
+void Pvltrix::parse_sum_list_step() {
+  SortcntlState& c = s_.cntl;
+  if (!continue_on_next_record(*this)) {
+    c.list_done = '1';
+    return;
+  }
+  c.token_index = 1;
+  for (;;) {
+    const char ch = column(c, c.scan_position);
+    if (ch == ' ') {
+      c.need_next_record = '1';
+      return;
+    }
+    switch (c.part) {
+      case 1:  // position
+        if (ch == ',') {
+          normalise_number();
+          store_position(*this, filling_field_entry(s_), kFieldPosition);
+          next_part(c, 2);
+        } else {
+          collect(c.token, c.token_index, ch);
+        }
+        ++c.scan_position;
+        break;
+      case 2:  // length
+        if (ch != ',' && ch != ')') {
+          collect(c.token, c.token_index, ch);
+          ++c.scan_position;
+          break;
+        }
+        check_list_end();
+        normalise_number();
+        store(filling_field_entry(s_), kFieldLength, token_text(c.token, 5, 3));
+        next_part(c, 3);
+        ++c.scan_position;
+        if (c.list_done == '1') {
+          if (c.entry <= kSortFieldEntries) ++c.entry;
+          return;
+        }
+        break;
+      default:  // format, only when it begins with one of the format letters
+        if (c.token_index == 1 && !is_format_letter(ch)) {
+          // No format: the character starts the next field.
+          if (c.entry <= kSortFieldEntries) ++c.entry;
+          next_part(c, 1);
+          return;
+        }
+        if (ch != ',' && ch != ')') {
+          collect(c.format_token, c.token_index, ch);
+          ++c.scan_position;
+          break;
+        }
+        const char format[2] = {c.format_token[0], ' '};
+        check_list_end();
+        store(filling_field_entry(s_), kFieldFormat, std::string_view(format, 2));
+        if (c.entry <= kSortFieldEntries) ++c.entry;
+        next_part(c, 1);
+        ++c.scan_position;
+        return;
+    }
+  }
+}
+
+void Pvltrix::check_list_end() { field_list_end(*this); }
+
+// ------------------------------------------------ INCLUDE/OMIT conditions
+
+void Pvltrix::start_condition_list() {
+  SortcntlState& c = s_.cntl;
+  next_part(c, 1);
+  c.condition_number = 1;
+  c.conditions_done = '2';
+  c.condition_table.fill('0');
+  for (uint16_t i = 1; i <= kConditionRoom; ++i) {
+    std::span<char> entry = condition_entry(c, i);
+    std::fill_n(entry.begin() + kConditionValue, kValueWidth, ' ');
+    set_value_length(entry, 0);
+    std::fill_n(entry.begin() + kConditionConnector, kConnectorWidth, ' ');
+  }
+  take_work_copy(*this);
+
+  std::string_view prefix = c.in_include_statement == '1' ? "INC(" : "OM(";
+  c.condition_prefix.fill(' ');
+  std::copy(prefix.begin(), prefix.end(), c.condition_prefix.begin());
+  c.condition_prefix_length = static_cast<uint16_t>(prefix.size());
+
+  auto open = std::find(c.work_copy.begin(), c.work_copy.end(), '(');
+  if (open == c.work_copy.end()) {
+    // No list on the statement's record (COND=ALL, a list begun on the next
+    // record): nothing to translate it from.
+    fail_validation(s_, kSyntaxError);
+    c.condition_count = 0;
+    c.conditions_done = '1';
+    return;
+  }
+  // Everything between the first '(' and the first digit belongs to the
+  // prefix (further parentheses open the first condition). Without a digit
+  // on this record the list goes on in the next one, and the record's
+  // trailing blanks are no part of the prefix.
+  const uint16_t from = static_cast<uint16_t>(open - c.work_copy.begin() + 2);
+  uint16_t digit = 0;
+  for (uint16_t col = from; col <= kColumns && digit == 0; ++col)
+    if (is_digit(column(c, col))) digit = col;
+  uint16_t stop = digit;
+  if (digit == 0) {
+    stop = from;
+    for (uint16_t col = from; col <= kColumns; ++col)
+      if (column(c, col) != ' ') stop = static_cast<uint16_t>(col + 1);
+  }
+  for (uint16_t col = from; col < stop; ++col) {
+    if (c.condition_prefix_length >= c.condition_prefix.size()) {
+      fail_validation(s_, kSyntaxError);
+      break;
+    }
+    c.condition_prefix[c.condition_prefix_length++] = column(c, col);
+  }
+  c.scan_position = digit != 0 ? digit : kColumns + 1;
+
+  c.need_next_record = '0';
+  c.token_index = 1;
+  while (c.conditions_done != '1') parse_condition_step();
+  c.condition_count = std::min<uint16_t>(c.condition_number, kConditionEntries);
+}
+
+void Pvltrix::parse_condition_step() {
+  SortcntlState& c = s_.cntl;
+  if (!continue_on_next_record(*this)) {
+    c.conditions_done = '1';  // the condition being read keeps what it has
+    return;
+  }
+  for (;;) {
+    const char ch = column(c, c.scan_position);
+    switch (c.part) {
+      case 1:
+      case 2:
+      case 3:
+      case 4: {
+        // The token goes on across the end of a record: its index is reset
+        // only when a part ends.
+        if (ch == ' ') {
+          c.need_next_record = '1';
+          return;
+        }
+        if (c.part == 3 && c.token_index == 1 && !is_format_letter(ch)) {
+          next_part(c, 4);
+          break;
+        }
+        if (ch != ',') {
+          collect(c.part <= 2 ? c.token : c.format_token, c.token_index, ch);
+          ++c.scan_position;
+          break;
+        }
+        std::span<char> entry = filling_condition_entry(s_);
+        if (c.part == 1) {
+          normalise_number();
+          store_position(*this, entry, kConditionPosition);
+        } else if (c.part == 2) {
+          normalise_number();
+          store(entry, kConditionLength, token_text(c.token, 5, 3));
+        } else if (c.part == 3) {
+          store(entry, kConditionFormat, token_text(c.format_token, 0, 2));
+        } else {
+          store(entry, kConditionOperator, token_text(c.format_token, 0, 2));
+          c.value_open = '0';
+          c.value_closed = '0';
+          c.value_index = 1;
+        }
+        next_part(c, static_cast<uint16_t>(c.part + 1));
+        ++c.scan_position;
+        break;
+      }
+      case 5: {  // the quoted value
+        if (c.value_closed == '1') {
+          if (c.scan_position > kColumns) {  // the closing ')' or ',' comes in the next record
+            c.need_next_record = '1';
+            return;
+          }
+          std::span<char> entry = filling_condition_entry(s_);
+          if (ch == ')' && column(c, c.scan_position + 1) == ' ') {
+            set_value_length(entry, c.value_index);
+            c.conditions_done = '1';
+            return;
+          }
+          if (ch == ',') {
+            set_value_length(entry, c.value_index);
+            const char next = column(c, c.scan_position + 1);
+            if (next == 'O' || next == 'A' || next == '|' || next == '&') {
+              c.part = 6;  // the connector begins with this comma
+              c.connector_index = 1;
+            } else {
+              next_part(c, 1);
+              ++c.scan_position;
+              ++c.condition_number;
+            }
+            break;
+          }
+          // Anything else after the closing quote (such as ')') is part of the value.
+        }
+        if (c.scan_position > kColumns) {
+          if (c.value_open == '1') {
+            // A value must close on its own record.
+            fail_validation(s_, kSyntaxError);
+            c.conditions_done = '1';
+            return;
+          }
+          c.need_next_record = '1';  // the value begins in the next record
+          return;
+        }
+        if (c.value_open != '1') {
+          if (ch == ' ') {
+            c.need_next_record = '1';
+            return;
+          }
+          if (ch == ',' || ch == ')') {
+            // A value without quotes: there is nothing to take it as.
+            fail_validation(s_, kSyntaxError);
+            c.conditions_done = '1';
+            return;
+          }
+          if (!is_quote(ch)) {  // a prefix letter such as the C of C'ABC' is not stored
+            ++c.scan_position;
+            break;
+          }
+        }
+        c.value_open = '1';
+        char stored = ch;
+        if (ch == '\'') {
+          stored = '"';
+          c.work_copy[c.scan_position - 1] = '"';
+        }
+        if (c.value_index <= kValueWidth) {
+          store(filling_condition_entry(s_), kConditionValue + c.value_index - 1, std::string_view(&stored, 1));
+          ++c.value_index;
+        } else {
+          fail_validation(s_, kSyntaxError);  // a value of more than 20 characters
+        }
+        ++c.scan_position;
+        if (is_quote(column(c, c.scan_position))) c.value_closed = '1';
+        break;
+      }
+      default: {  // the connector, from the comma after the value up to the next condition's first digit
+        if (ch == ' ') {
+          c.need_next_record = '1';  // the connector goes on in the next record
+          return;
+        }
+        if (is_digit(ch)) {
+          // The next condition begins here (also when it begins a record).
+          next_part(c, 1);
+          ++c.condition_number;
+          break;
+        }
+        if (c.connector_index <= kConnectorWidth) {
+          store(filling_condition_entry(s_), kConditionConnector + c.connector_index - 1, std::string_view(&ch, 1));
+          ++c.connector_index;
+        } else {
+          fail_validation(s_, kSyntaxError);  // a connector of more than 8 characters
+        }
+        ++c.scan_position;
+        break;
+      }
+    }
+  }
+}
+
+void Pvltrix::normalise_number() {
+  char error_flag = ' ';
+  std::array<uint8_t, 4> length{};  // a 32-bit item whose first 16 bits hold the length
+  engine::store_u16_le(length.data(), 8);
+  std::array<uint8_t, 8> work_1{}, work_2{}, work_3{};  // not referenced by IMSNUM2
+  // A token IMSNUM2 refuses is left as it is; the error flag is not looked at.
+  rt_call("IMSNUM2", {rt::item(error_flag), rt::item(s_.cntl.token), rt::item(length), rt::item(work_1),
+                      rt::item(work_2), rt::item(work_3)});
+}
+
+// -------------------------------------------------------------- emission
+
+void Pvltrix::emit_sort_field(uint16_t i) {
+  SortcntlState& c = s_.cntl;
+  std::span<const char> entry = sort_field_entry(c, i);
+  if (entry.empty()) return;
+  std::span<char> text(c.work_text);
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
+  put(s_, text, c.write_pointer, ",");
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
+  put(s_, text, c.write_pointer, ",");
+  const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
+  const char letter = format_letter(std::string_view(format.data(), 2));
+  put(s_, text, c.write_pointer, std::string_view(&letter, 1));
+  put(s_, text, c.write_pointer, ",");
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldOrder, 1));
+  if (i != c.sort_field_count) {
+    put(s_, text, c.write_pointer, ",");
+    return;
+  }
+  put(s_, text, c.write_pointer, ")");
+  s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
+  s_.sort_field_text = c.work_text;
+}
+
+void Pvltrix::emit_sum_field(uint16_t i) {
+  SortcntlState& c = s_.cntl;
+  std::span<const char> entry = sort_field_entry(c, i);
+  if (entry.empty()) return;
+  std::span<char> text(c.work_text);
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
+  put(s_, text, c.write_pointer, ",");
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
+  put(s_, text, c.write_pointer, ",");
+  const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
+  const char letter = format_letter(std::string_view(format.data(), 2));
+  put(s_, text, c.write_pointer, std::string_view(&letter, 1));
+  if (i != c.sum_last_entry) {
+    put(s_, text, c.write_pointer, ",");
+    return;
+  }
+  put(s_, text, c.write_pointer, ")");
+  s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
+  s_.sort_field_text = c.work_text;
+}
+
+void Pvltrix::emit_condition(uint16_t i) {
+  SortcntlState& c = s_.cntl;
+  std::span<const char> entry = condition_entry(c, i);
+  if (entry.empty() || c.condition_emission_ended == '1') return;
+  if (std::string_view(entry.data() + kConditionPosition, 5) == "00000") {
+    end_at_empty_condition(s_);
+    return;
+  }
+  std::span<char> text(s_.condition_text);
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionPosition, 5));
+  put(s_, text, c.write_pointer, ",");
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionLength, 3));
+  put(s_, text, c.write_pointer, ",");
+
+  const std::array<char, 2> format = effective_format(c, entry, kConditionFormat);
+  const std::string_view format_text(format.data(), 2);
+  if (format_text == "CH") {
+    put(s_, text, c.write_pointer, "C");
+  } else if (format_text == "~~") {
+    put(s_, text, c.write_pointer, "&H");
+  } else {
+    put(s_, text, c.write_pointer, "  ");
+    if (s_.error_found == '0') {
+      rt::rt_display(kFormatLine);  // on the console, online too
+      fail_validation(s_, kSyntaxError);
+    }
+  }
+  put(s_, text, c.write_pointer, ",");
+  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionOperator, 2));
+  put(s_, text, c.write_pointer, ",");
+
+  // The value goes out translated to EBCDIC between its quotes when that is
+  // the character set; the table keeps the typed value for a re-emission.
+  std::array<char, kValueWidth> value;
+  std::copy_n(entry.begin() + kConditionValue, kValueWidth, value.begin());
+  const std::size_t stored = std::min<std::size_t>(value_length(entry) > 0 ? value_length(entry) - 1 : 0, kValueWidth);
+  if (s_.character_set == 'E') {
+    auto first = std::find(value.begin(), value.begin() + stored, '"');
+    if (first != value.begin() + stored) {
+      auto next = std::find(first + 1, value.begin() + stored, '"');
+      std::array<uint8_t, 2> length{};
+      engine::store_u16_le(length.data(), static_cast<uint16_t>(next - first - 1));
+      const std::size_t inner = static_cast<std::size_t>(first - value.begin()) + 1;
+      rt_call("IMSAAE", {rt::item(length), rt::item(reinterpret_cast<uint8_t*>(value.data() + inner),
+                                                     value.size() - inner)});
+    }
+  }
+  put(s_, text, c.write_pointer, std::string_view(value.data(), stored));
+
+  const std::string_view connector(entry.data() + kConditionConnector, kConnectorWidth);
+  if (connector[0] != ' ') {
+    put(s_, text, c.write_pointer, connector.substr(0, std::min(connector.find(' '), kConnectorWidth)));
+    return;
+  }
+  if (i == c.condition_count) {
+    put(s_, text, c.write_pointer, ")");
+    s_.condition_text_length = condition_length(s_, c.write_pointer);
+  } else {
+    put(s_, text, c.write_pointer, ",");
+  }
+}
+
+// ------------------------------------------------------------ re-emission
+
+void Pvltrix::reemit_after_read() {
+  SortcntlState& c = s_.cntl;
+  // The SUM part is rebuilt after the keys, so that it is not lost.
+  if (c.reemit_sort_fields == '1' && c.sort_field_count > 0) {
+    emit_sort_fields(*this);
+    if (c.sum_kind == 'F' || c.sum_kind == 'N') emit_sum_part(*this);
+  }
+  // Conditions of an earlier pass do not reach the engine when this data set
+  // has none, so they are not tested again either.
+  if (c.reemit_conditions == '1' && s_.conditions_present != 0) emit_conditions(*this);
+}
 
 }  // namespace sortutil
