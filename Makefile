@@ -29,8 +29,14 @@ sanitize:
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit --timeout 900
 
+# The sample job runs in a copy under the build directory, so that its
+# output (SORT01.OUT) and work files stay out of the source tree.
 demo: all
-	cd examples && ../$(BUILD)/bin/veltrix SORT01.JCL; echo "exit code $$?"; cat SORT01.OUT 2>/dev/null || true
+	@mkdir -p $(BUILD)/demo
+	@cp examples/SORT01.JCL examples/SORT01.DAT $(BUILD)/demo/
+	@rm -f $(BUILD)/demo/SORT01.OUT
+	cd $(BUILD)/demo && ../bin/veltrix SORT01.JCL; echo "exit code $$?"
+	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
