@@ -154,6 +154,7 @@ using Files = std::vector<std::pair<std::string, std::string>>;  // name ("dir/"
 struct Job {
   explicit Job(std::string what) : what(std::move(what)) {}
   std::string what;
+  std::string jcl_name = "JOB.JCL";
   std::string jcl_text;
   Files file_list;
   std::vector<std::string> arg_list = {"JOB.JCL"};
@@ -165,6 +166,7 @@ struct Job {
   std::string typed_input;
 
   Job& jcl(std::string text) { return set(jcl_text, std::move(text)); }
+  Job& jcl_file(std::string name) { return set(jcl_name, std::move(name)); }
   Job& files(Files f) {
     file_list = std::move(f);
     return *this;
@@ -193,7 +195,7 @@ struct Job {
 void run_jobs(const std::vector<Job>& jobs) {
   for (const Job& job : jobs) {
     TempDir dir;
-    write_file(dir.path() / "JOB.JCL", job.jcl_text);
+    write_file(dir.path() / job.jcl_name, job.jcl_text);
     for (const auto& [name, bytes] : job.file_list) {
       if (name.ends_with("/"))
         fs::create_directories(dir.path() / name);
@@ -224,12 +226,19 @@ TEST(VeltrixBatch, SortJobs) {
           .console(sorted(5))
           .output(kSorted)
           .drives("D=work"),
+      Job("a work volume on a drive whose directory does not exist")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "//SORTWK01 DD VOL=SER=D\n"))
+          .files({{"A.DAT", kA}})
+          .exit_code(255)
+          .console(kAbend + "SORT ENDED RC= 00329     \n")
+          .drives("D=missing"),
       Job("continuation cards with three SORTIN names")
           .jcl(jcl({"B.DAT", "A.DAT", "C.DAT"}, sort_1_6))
           .files({{"A.DAT", kA}, {"B.DAT", kB}, {"C.DAT", records({"AAAAAAAA"})}})
           .console(sorted(6))
           .output(records({"AAAAAAAA"}) + kSorted),
-      Job("the command line and the DSN names find their files whatever their case")
+      Job("the upper-cased command line and the DSN names find their files whatever their case")
+          .jcl_file("job.jcl")
           .jcl(jcl({"a.dat", "B.dat"}, sort_1_6))
           .files({{"a.DAT", kA}, {"b.dat", kB}})
           .args({"job.jcl"})

@@ -87,6 +87,47 @@ TEST_F(EngineRun, TheExampleJobReachesTheEngineAsLaidOut) {
   EXPECT_EQ(state().end_of_run, '1');
 }
 
+TEST_F(EngineRun, ABatchRunHandsTheEngineTheTextsOfItsJcl) {
+  struct Case {
+    const char* what;
+    std::string statements;
+    std::string tail;
+    std::string work_card;
+    std::string fields;  // the control text from position 3
+    std::string work_clause;
+  };
+  const Case cases[] = {
+      {"the example job", "  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL", "", "00001,006,C,A)", ""},
+      {"a work volume", "  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL", "//SORTWK01 DD VOL=SER=D\n", "00001,006,C,A)",
+       "W(D:) "},
+      {"conditions with the ASCII option", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n",
+       "JOB.JCL ASCII", "", "00001,006,C,A) INC(00020,002,C,EQ,\"NY\") ", ""},
+      {"conditions translated to EBCDIC", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL",
+       "", "00001,006,C,A) INC(00020,002,C,EQ,\"\xD5\xE8\") ", ""},
+  };
+  rt::testing::write_file("A.DAT", "");
+  rt::testing::write_file("B.DAT", "");
+  for (const Case& c : cases) {
+    programs.cancel("_PVLTRIX");
+    rt::testing::write_file("JOB.JCL",
+                            "//SORTIN  DD DSN=A.DAT,DISP=SHR\n"
+                            "//         DCB=(LRECL=80,RECFM=FB)\n"
+                            "//         DD DSN=B.DAT\n"
+                            "//SORTOUT DD DSN=C.DAT\n" +
+                                c.work_card + c.statements);
+    bridge_log() = BridgeLog{};
+    EXPECT_EQ(run(c.tail), 0) << c.what;
+    const BridgeLog& log = bridge_log();
+    EXPECT_EQ(log.calls, 1) << c.what;
+    EXPECT_EQ(log.input_list, "A.DAT+B.DAT") << c.what;
+    EXPECT_EQ(log.output_name, "C.DAT") << c.what;
+    EXPECT_EQ(log.control_text, layout('S', c.fields, "", c.work_clause, "R(00080) ").substr(0, 1048)) << c.what;
+  }
+  std::string four_runs;
+  for (int i = 0; i < 4; ++i) four_runs += "RECORDS SORTED=          \n";
+  EXPECT_EQ(console(), four_runs);
+}
+
 TEST_F(EngineRun, ClausesFollowRecfmAndTheWorkDrive) {
   struct Case {
     char recfm;

@@ -104,6 +104,26 @@ TEST_F(Validation, ChecksGiveTheirMessageAndFlagTheirFields) {
   EXPECT_EQ(read_file("out.dat"), "keep me\n");
 }
 
+TEST_F(Validation, TheSortcntlDataSetIsReadThroughTheTranslator) {
+  write_file("empty.cntl", "");
+  write_file("sort.cntl", "* a comment\n  SORT FIELDS=(1,6,CH,A)\n");
+  write_file("merge.cntl", "  MERGE FIELDS=(1,6,CH,A)\n");
+
+  validate({{sortcntl_dsn, "EMPTY.CNTL"}});
+  EXPECT_EQ(field(message_line), padded("SORTCNTL DATASET EMPTY", 25));
+  EXPECT_EQ(flagged(), std::set<SortField>{sortcntl_dsn});
+  EXPECT_FALSE(state().file.is_open());
+
+  // With a SORTCNTL data set the marks may stay blank: its statement decides.
+  validate({{sort_mark, ""}, {sortcntl_dsn, "SORT.CNTL"}});
+  EXPECT_EQ(state().error_found, '0');
+  EXPECT_EQ(state().operation_letter, 'S');
+  EXPECT_EQ(std::string(state().sort_field_text.data(), 15), "00001,006,C,A) ");
+  validate({{sort_mark, ""}, {sortcntl_dsn, "MERGE.CNTL"}});
+  EXPECT_EQ(state().operation_letter, 'M');
+  EXPECT_FALSE(state().file.is_open());
+}
+
 TEST_F(Validation, SortinNamesFillTheSlotsWithoutGaps) {
   validate({{sortin_dsn_1, ""}, {sortin_dsn_2, "IN1.DAT"}, {sortin_dsn_4, "NONE.DAT"}, {sortin_dsn_5, "in2.dat"}});
   EXPECT_EQ(field(message_line), padded("DATASET NOT FOUND", 25));
