@@ -1,13 +1,142 @@
-// The batch JCL reader.
-// (Not built yet.)
+// The batch JCL reader: reads the JCL file named on the command line card by
+// card and fills the panel fields from the //SORTIN, //SORTOUT and //SORTWK
+// DD statements and their "// " continuation cards; the file itself becomes
+// the SORTCNTL data set, from which the control statements are read later.
+#include <algorithm>
+#include <string>
+
 #include "pvltrix.h"
 
 namespace sortutil {
 
-void Pvltrix::read_jcl_step() {}
-void Pvltrix::dispatch_jcl_card() {}
-void Pvltrix::take_sortin_parameters() {}
-void Pvltrix::take_sortout_dsn() {}
-void Pvltrix::take_work_volume() {}
+namespace {
+
+constexpr std::size_t kDsnWidth = 44;
+constexpr std::size_t kLreclWidth = 5;
+constexpr std::size_t kSortinFirstWidth = 35;
+constexpr uint16_t kMostSortinNames = 5;
+
+// A READ that neither succeeded nor met the end of the file ends the reading
+// as the end of the file does, so that a failing file cannot keep the reader
+// going; on the first READ the file then counts as holding no card.
+bool read_gave_no_card(const rt::FileStatus& status) { return status.first() != '0'; }
+
+void put_padded(std::span<char> area, std::string_view text) {
+  std::fill(area.begin(), area.end(), ' ');
+  std::copy_n(text.begin(), std::min(text.size(), area.size()), area.begin());
+}
+
+}  // namespace
+
+void Pvltrix::read_jcl_step() {
+  if (s_.first_read == '1') {
+    s_.first_read = '0';
+    put_padded(s_.open_file_name, std::string_view(s_.command_line.data(), s_.open_file_name.size()));
+    put_padded(s_.field(sortcntl_dsn), std::string_view(s_.command_line.data(), kDsnWidth));
+    if (!(file_operation(rt::FILE_OPEN_INPUT) == "00")) missing_jcl_end("BATCH JCL DSN NOT FOUND - ");
+    if (read_gave_no_card(file_operation(rt::FILE_READ_NEXT))) missing_jcl_end("BATCH JCL FILE EMPTY - ");
+  }
+  dispatch_jcl_card();
+  if (read_gave_no_card(file_operation(rt::FILE_READ_NEXT))) {
+    s_.read_done = '1';
+    return;
+  }
+  if (!std::string_view(s_.file_record.data(), 3).starts_with("// ")) s_.jcl_context = ' ';
+}
+
+void Pvltrix::missing_jcl_end(std::string_view text) {
+  display("VELTRIX ABEND - EXECUTION TERMINATED");
+  display(std::string(text) + std::string(s_.open_file_name.data(), s_.open_file_name.size()));
+  if (waits_in_batch() && s_.batch_mode == '1') hit_enter_to_continue();
+  stop_with(12);
+}
+
+void Pvltrix::dispatch_jcl_card() {
+  switch (s_.jcl_context) {
+    case 'I':
+      take_sortin_parameters();
+      return;
+    case 'O':
+      take_sortout_dsn();
+      return;
+    case 'W':
+      take_work_volume();
+      return;
+    default:
+      break;
+  }
+  if (search_text(s_.file_record, "//SORTIN ")) {
+    s_.jcl_context = 'I';
+    take_sortin_parameters();
+  }
+  if (search_text(s_.file_record, "//SORTOUT ")) {
+    s_.jcl_context = 'O';
+    take_sortout_dsn();
+  }
+  if (search_text(s_.file_record, "//SORTWK")) {
+    s_.jcl_context = 'W';
+    take_work_volume();
+  }
+}
+
+// The value starts right after the keyword and ends before the first blank,
+// control character, ',' or ')', or with column 256. A value longer than its
+// area keeps its first characters; the rest is dropped.
+std::string Pvltrix::jcl_value(uint16_t keyword_end, std::size_t width) const {
+  std::string value;
+  for (std::size_t column = keyword_end + 1; column <= s_.file_record.size(); ++column) {
+    const char c = s_.file_record[column - 1];
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == ')') break;
+    if (value.size() < width) value.push_back(c);
+  }
+  value.resize(width, ' ');
+  return value;
+}
+
+void Pvltrix::take_sortin_parameters() {
+  uint16_t at = 0;
+  if (search_text(s_.file_record, "DSN=", &at)) {
+    const std::string dsn = jcl_value(at + 3, kDsnWidth);
+    // The count stops past the fifth name, so no later name lands anywhere.
+    if (s_.sortin_dsn_count <= kMostSortinNames) ++s_.sortin_dsn_count;
+    switch (s_.sortin_dsn_count) {
+      case 1:
+        put_padded(s_.field(sortin_dsn_1), std::string_view(dsn).substr(0, kSortinFirstWidth));
+        break;
+      case 2:
+        put_padded(s_.field(sortin_dsn_2), dsn);
+        break;
+      case 3:
+        put_padded(s_.field(sortin_dsn_3), dsn);
+        break;
+      case 4:
+        put_padded(s_.field(sortin_dsn_4), dsn);
+        break;
+      case 5:
+        put_padded(s_.field(sortin_dsn_5), dsn);
+        break;
+      default:
+        break;
+    }
+  }
+  if (search_text(s_.file_record, "LRECL=", &at)) put_padded(s_.field(lrecl), jcl_value(at + 5, kLreclWidth));
+  if (search_text(s_.file_record, "RECFM=", &at)) {
+    const std::size_t column = at + 6u;  // the column after "RECFM="
+    s_.field(recfm)[0] = column <= s_.file_record.size() ? s_.file_record[column - 1] : ' ';
+  }
+}
+
+void Pvltrix::take_sortout_dsn() {
+  uint16_t at = 0;
+  if (search_text(s_.file_record, "DSN=", &at)) put_padded(s_.field(sortout_dsn), jcl_value(at + 3, kDsnWidth));
+}
+
+void Pvltrix::take_work_volume() {
+  uint16_t at = 0;
+  if (search_text(s_.file_record, "VOL=SER=", &at)) {
+    const std::size_t column = at + 8u;
+    s_.field(work_drive)[0] = column <= s_.file_record.size() ? s_.file_record[column - 1] : ' ';
+  }
+}
 
 }  // namespace sortutil

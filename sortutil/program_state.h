@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,8 @@ namespace sortutil {
 struct UtilityBuild {
   std::string_view version;  // shown in the banner "- VELTRIX Ver 1.1.01 --- "
   bool os2;                  // PVELTRIX: no PAUSE option, the waits always happen
+  // The banner of the message line, exactly 25 characters.
+  std::string banner() const { return "- VELTRIX Ver " + std::string(version) + " --- "; }
 };
 inline constexpr UtilityBuild kVeltrix{"1.1.01", false};
 inline constexpr UtilityBuild kPveltrix{"1.1.00", true};
@@ -161,7 +164,10 @@ struct ProgramState {
   // --- validation and engine texts ---
   std::array<char, 230> input_list{};  // five InputSlots of 46, then the EngineInputList
   uint16_t input_slot_count = 0;
-  std::array<char, 44> output_name{};
+  // The EngineOutputName: the 44 characters of the SORTOUT name, then room
+  // for its '/' and NUL, so that a name of 44 characters reaches the engine
+  // whole.
+  std::array<char, 46> output_name{};
   char operation_letter = 0;  // 'S' or 'M'
   std::array<char, 501> sort_field_text{};
   uint16_t sort_field_text_length = 0;  // the position of its final ')'
@@ -177,10 +183,14 @@ struct ProgramState {
   char jcl_context = 0;  // ' ', 'I', 'O', 'W'
   uint16_t sortin_dsn_count = 0;
 
+  // --- console lines DISPLAYed while the panel is on the screen ---
+  // Online, the screen belongs to PNXSIO; a console line written then would
+  // land over the panel. Such lines are held and written once the screen has
+  // been given back at the end of the run.
+  std::vector<std::string> held_console_lines;
+
   // The text of a QXSORT1 field, inside the control block.
-  std::span<char> field(SortField f) {
-    return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width);
-  }
+  std::span<char> field(SortField f) { return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width); }
   // All 578 characters of SortPanelFields (empty until the panels exist).
   std::span<char> fields() {
     if (qxsort1.control_block.size() < kSortPanelFieldsSize) return {};

@@ -12,8 +12,10 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "panel_records.h"
 #include "program_state.h"
 #include "program_table.h"
 
@@ -21,7 +23,8 @@ namespace sortutil {
 
 class Pvltrix : public rt::Module {
  public:
-  explicit Pvltrix(const UtilityBuild& build) : build_(build) {}
+  // The panels are compiled into the program's data.
+  explicit Pvltrix(const UtilityBuild& build);
 
   int entry(rt::Params params) override;  // run_sort_utility; never returns to a caller
   void second_entry() override;           // close_on_cancel
@@ -31,6 +34,17 @@ class Pvltrix : public rt::Module {
 
   // ----- start, options, panel loop, help, end -----
   void run_sort_utility();
+  // Start steps 3-6: the command line, batch or online, the options.
+  void read_command_line();
+  void scan_debug_and_pause_options();
+  // Start step 7 (batch): the JCL reader over the whole file, then CLOSE.
+  void read_jcl_file();
+  void fill_empty_fields_with_tildes();
+  void tildes_to_blanks();
+  // F3, End, or "=X" / "X" (the rest blank) in a command field.
+  static bool ends_panel(uint16_t key, std::span<const char> command);
+  // Writes the held console lines once the screen is given back.
+  void leave_screen();
   void attach_file_areas();
   void scan_ascii_option();
   void run_panel_loop();
@@ -72,6 +86,11 @@ class Pvltrix : public rt::Module {
   void take_sortin_parameters();
   void take_sortout_dsn();
   void take_work_volume();
+  // The two console lines, the wait of PAUSE (always in PVELTRIX), exit code 12.
+  [[noreturn]] void missing_jcl_end(std::string_view text);
+  // The value of a keyword that ends at card column `keyword_end` (1-based,
+  // its last character), by the JCL value rule, into an area of `width`.
+  std::string jcl_value(uint16_t keyword_end, std::size_t width) const;
 
   // ----- shared helpers -----
   // A check failed: cursor flag 'C' on the field; the first failure of a pass
@@ -81,18 +100,58 @@ class Pvltrix : public rt::Module {
   void set_message(std::string_view message);  // padded with blanks to 25
   // ABSEARCH "RS", then end-of-pattern '}' ; "SS" for pattern in text (the
   // text followed by blanks to 256): true when found ("OK"), position from 1.
+  // The pattern is given without its '}' (one at its end is taken as it).
   bool search_text(std::span<const char> text, std::string_view pattern, uint16_t* position = nullptr);
+  // ABSEARCH "RS", end-of-pattern '}', pad character blank, then `function`
+  // ("SA", "DA", "IA", ...) on text (followed by blanks to 256) with pattern
+  // and replacement (given without their '}'): true when the status is "OK";
+  // the 256-character result is then search_result().
+  bool search_edit(std::string_view function, std::span<const char> text, std::string_view pattern,
+                   std::string_view replacement);
+  std::string_view search_result() const;
+  // One file operation on the program's FileControlBlock; last_file_status
+  // receives its status.
   rt::FileStatus file_operation(rt::FileOperationCode op);
+  // DISPLAY one console line. Online the line is held until the screen has
+  // been given back (see ProgramState::held_console_lines).
   void display(std::string_view line);
+  // DISPLAY without a line end, and the console bell.
+  void display_no_newline(std::string_view text);
+  void sound_bell();
+  // ACCEPT one character from the console.
   void accept_character(char* target);
+
+  // The FieldStateEntry of a QXSORT1 field.
+  panels::FieldStateEntry field_state(SortField f);
+  // The message colour, stored as a 16-bit word over the message field's
+  // attribute-override byte and the reserved byte after it.
+  void set_message_colour(uint16_t colour);
+  // The batch waits: with PAUSE in VELTRIX, always in PVELTRIX.
+  bool waits_in_batch() const { return s_.pause_option == '1' || build_.os2; }
+  // "HIT ENTER TO CONTINUE  ", the bell, one character into end_of_run.
+  void hit_enter_to_continue();
+  // STOP RUN with the exit code.
+  [[noreturn]] void stop_with(int return_code);
 
  private:
   const UtilityBuild& build_;
   ProgramState s_;
+  int return_code_ = 0;  // RETURN-CODE as the program sets it at its end
 };
+
+// The result message of an engine run (25 characters): "RECORDS SORTED="
+// with the count, the message of the status's table row, or "SORT ENDED RC= "
+// with the status.
+std::string engine_result_message(uint16_t status, uint32_t count);
 
 // The module factories of the two builds.
 std::unique_ptr<rt::Module> make_veltrix_main();
 std::unique_ptr<rt::Module> make_pveltrix_main();
+
+// The program table of a build: _PVLTRIX first (the program the run enters),
+// then __SMFCB, ABSEARCH, PNXSIO, PNXKBD, QXCURSOR, IMSNUM2, IMSAAE.
+void add_utility_modules(rt::ProgramTable& programs, const UtilityBuild& build);
+// main() of a build: its program table, then the run.
+int run_utility(const UtilityBuild& build, int argc, char** argv);
 
 }  // namespace sortutil

@@ -1,10 +1,132 @@
-// Parameter validation of the QXSORT1 fields.
-// (Not built yet.)
+// Parameter validation of the QXSORT1 fields before every engine run: the
+// operation marks, the SORTIN data sets (test-opened and packed into the input
+// slots), LRECL and RECFM, SORTOUT, the work drive, and the field lines or the
+// SORTCNTL data set, which is handed to the statement translator.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
 #include "pvltrix.h"
 
 namespace sortutil {
 
-void Pvltrix::validate_parameters() {}
-void Pvltrix::test_dataset() {}
+namespace {
+
+constexpr std::size_t kInputSlotWidth = 46;
+constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
+                                                    sortin_dsn_5};
+
+bool above_blank(char c) { return static_cast<unsigned char>(c) > ' '; }
+
+bool above_blanks(std::span<const char> text) {
+  auto it = std::find_if(text.begin(), text.end(), [](char c) { return c != ' '; });
+  return it != text.end() && above_blank(*it);
+}
+
+bool all_blank(std::span<const char> text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+bool equals(std::span<const char> text, std::string_view value) {
+  return std::string_view(text.data(), text.size()) == value;
+}
+
+// text, padded with blanks (or cut) to the area's width.
+void put_padded(std::span<char> area, std::span<const char> text) {
+  std::fill(area.begin(), area.end(), ' ');
+  std::copy_n(text.begin(), std::min(text.size(), area.size()), area.begin());
+}
+
+}  // namespace
+
+void Pvltrix::test_dataset() {
+  rt::FileStatus opened = file_operation(rt::FILE_OPEN_INPUT);
+  if (!(opened == "00")) s_.dataset_missing = '1';
+  file_operation(rt::FILE_CLOSE);
+}
+
+void Pvltrix::validate_parameters() {
+  // A. SORT or MERGE.
+  const bool sort_given = above_blank(s_.field(sort_mark)[0]);
+  const bool merge_given = above_blank(s_.field(merge_mark)[0]);
+  if (!sort_given && !merge_given && !above_blanks(s_.field(sortcntl_dsn)))
+    flag_error(sort_mark, "SPECIFY SORT OR MERGE");
+  if (sort_given && merge_given) flag_error(sort_mark, "SPECIFY ONLY 1 ENTRY");
+  s_.operation_letter = sort_given ? 'S' : 'M';
+
+  // B. SORTIN: every name takes a slot, from slot 1 without gaps, whether it
+  // opens or not.
+  if (std::none_of(kSortinFields.begin(), kSortinFields.end(), [&](SortField f) { return above_blanks(s_.field(f)); }))
+    flag_error(sortin_dsn_1, "SORTIN DSN REQUIRED");
+  s_.input_slot_count = 0;
+  for (SortField f : kSortinFields) {
+    if (!above_blanks(s_.field(f))) continue;
+    s_.dataset_missing = '0';
+    put_padded(s_.open_file_name, s_.field(f));
+    test_dataset();
+    if (s_.dataset_missing == '1') flag_error(f, "DATASET NOT FOUND");
+    std::span<char> slot(s_.input_list.data() + kInputSlotWidth * s_.input_slot_count, kInputSlotWidth);
+    put_padded(slot, s_.field(f));
+    ++s_.input_slot_count;
+  }
+
+  // C. LRECL and RECFM.
+  std::span<char> record_length = s_.field(lrecl);
+  const char format = s_.field(recfm)[0];
+  if (all_blank(record_length)) std::fill(record_length.begin(), record_length.end(), '0');
+  if (format == 'F') {
+    char error_flag = ' ';
+    uint8_t length[2] = {5, 0};  // 16 bits, least significant byte first
+    std::array<uint8_t, 2> unused{};
+    rt_call("IMSNUM2", {rt::item(error_flag), rt::Item(reinterpret_cast<uint8_t*>(record_length.data()), 5),
+                        rt::item(length), rt::item(unused), rt::item(unused), rt::item(unused)});
+    if (error_flag == '1') flag_error(lrecl, "MUST BE NUMERIC");
+  }
+  if (s_.error_found == '0' && format == 'F' && equals(record_length, "00000"))
+    flag_error(lrecl, "LRECL MUST BE > ZERO");
+  // The next pass shows and returns a zero LRECL blank.
+  if (equals(record_length, "00000")) std::fill(record_length.begin(), record_length.end(), '~');
+  if (format != 'V' && format != 'F' && format != 'A') flag_error(recfm, "RECFM MUST BE \"F\" OR \"V\" ");
+
+  // D. SORTOUT: it may be missing ("35"); the test neither creates nor changes it.
+  if (!above_blanks(s_.field(sortout_dsn))) {
+    flag_error(sortout_dsn, "SORTOUT DSN REQUIRED");
+  } else {
+    put_padded(s_.open_file_name, s_.field(sortout_dsn));
+    rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
+    if (!(opened == "00") && !(opened == "35")) flag_error(sortout_dsn, "SORTOUT DSN INVALID");
+    file_operation(rt::FILE_CLOSE);
+  }
+
+  // E. The work drive: blank (the current directory) or a letter A-Z.
+  const char drive = s_.field(work_drive)[0];
+  if (above_blank(drive) && !(drive >= 'A' && drive <= 'Z')) flag_error(work_drive, "SORT WORK DRIVE INVALID  ");
+
+  // F. The field lines, or the SORTCNTL data set through the translator.
+  if (!above_blanks(s_.field(sortcntl_dsn))) {
+    std::fill(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
+    auto at = s_.sort_field_text.begin();
+    for (SortField f : {field_line_1, field_line_2, field_line_3})
+      at = std::copy(s_.field(f).begin(), s_.field(f).end(), at);
+    if (!above_blanks(s_.sort_field_text)) flag_error(field_line_1, "DSN/SORT-FIELDS REQUIRED ");
+    return;
+  }
+  s_.dataset_missing = '0';
+  put_padded(s_.open_file_name, s_.field(sortcntl_dsn));
+  test_dataset();
+  if (s_.dataset_missing == '1') {
+    flag_error(sortcntl_dsn, "SORTCNTL DSN INVALID");
+    return;
+  }
+  s_.dataset_missing = '0';
+  s_.read_done = '0';
+  s_.first_read = '1';
+  s_.cntl.reemit_sort_fields = '0';
+  s_.cntl.reemit_conditions = '0';
+  while (s_.read_done != '1') read_sortcntl_step();
+  if (s_.dataset_missing == '1') flag_error(sortcntl_dsn, "SORTCNTL DATASET EMPTY");
+  file_operation(rt::FILE_CLOSE);
+  reemit_after_read();
+}
 
 }  // namespace sortutil

@@ -1,0 +1,413 @@
+// End-to-end tests of the batch sort utility: the real programs veltrix and
+// pveltrix run on JCL files in a temporary directory, with standard input
+// scripted and the console compared byte for byte, then the output file and
+// the exit code.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "korax-veltrix-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = fs::canonical(pattern);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+void write_file(const fs::path& name, const std::string& bytes) {
+  if (name.has_parent_path()) fs::create_directories(name.parent_path());
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+  int exit_code = -1;
+  std::string console;
+  std::string errors;
+};
+
+// Runs a program in a directory with its arguments, the typed input on its
+// standard input, and KORAX_DRIVES set or not.
+Outcome run_program(const std::string& program, const fs::path& dir, const std::vector<std::string>& args,
+                    const std::string& typed, const std::string& drives) {
+  const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
+  write_file(in, typed);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    int fd_in = open(in.c_str(), O_RDONLY);
+    int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int fd_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd_in < 0 || fd_out < 0 || fd_err < 0) _exit(121);
+    dup2(fd_in, 0);
+    dup2(fd_out, 1);
+    dup2(fd_err, 2);
+    if (drives.empty())
+      unsetenv("KORAX_DRIVES");
+    else
+      setenv("KORAX_DRIVES", drives.c_str(), 1);
+    std::vector<char*> argv;
+    std::string name = program;
+    argv.push_back(name.data());
+    std::vector<std::string> words = args;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(122);
+  }
+  Outcome outcome;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  outcome.console = read_file(out);
+  outcome.errors = read_file(err);
+  fs::remove(in);
+  fs::remove(out);
+  fs::remove(err);
+  return outcome;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string s(text);
+  s.resize(width, ' ');
+  return s;
+}
+
+const std::string kAbend = "VELTRIX ABEND - EXECUTION TERMINATED\n";
+const std::string kHitEnter = "HIT ENTER TO CONTINUE  \a";
+const std::string kValidationAbend = "VELTRIX ABEND - EXECUTION TERMINATED HIT ENTER TO END VELTRIX\n";
+std::string sorted(int count) {
+  std::string digits = std::to_string(count);
+  return "RECORDS SORTED=" + padded(std::string(7 - digits.size(), ' ') + digits, 10) + "\n";
+}
+
+// Fixed 10-byte records: 8 characters and CR LF.
+std::string records(std::initializer_list<const char*> keys) {
+  std::string bytes;
+  for (const char* k : keys) bytes += padded(k, 8) + "\r\n";
+  return bytes;
+}
+
+// Fixed 10-byte records: 2 key characters, a 3-byte packed number, 3 blanks
+// and CR LF.
+std::string packed_records(std::initializer_list<std::pair<const char*, int>> rows) {
+  std::string bytes;
+  for (const auto& [key, value] : rows) {
+    const int digits[5] = {value / 10000 % 10, value / 1000 % 10, value / 100 % 10, value / 10 % 10, value % 10};
+    bytes += key;
+    bytes += static_cast<char>(digits[0] << 4 | digits[1]);
+    bytes += static_cast<char>(digits[2] << 4 | digits[3]);
+    bytes += static_cast<char>(digits[4] << 4 | 0x0C);
+    bytes += "   \r\n";
+  }
+  return bytes;
+}
+
+const std::string kA = records({"CHARLIE3", "ALFA0001", "ECHO0005"});
+const std::string kB = records({"DELTA004", "BRAVO002"});
+const std::string kSorted = records({"ALFA0001", "BRAVO002", "CHARLIE3", "DELTA004", "ECHO0005"});
+
+// The JCL of a fixed-record job: SORTIN names, SORTOUT, DCB, optional work
+// volume card, then the control statements.
+std::string jcl(const std::vector<std::string>& sortin, const std::string& statements,
+                const std::string& work_card = "", const std::string& dcb = "DCB=(LRECL=10,RECFM=FB)") {
+  std::string text = "//SORTJOB  JOB (ACCT),'TEST'\n//STEP1    EXEC PGM=SORT\n";
+  for (std::size_t i = 0; i < sortin.size(); ++i)
+    text += (i == 0 ? "//SORTIN   DD DSN=" : "//         DD DSN=") + sortin[i] + ",DISP=SHR\n";
+  text += "//            " + dcb + "\n";
+  text += "//SORTOUT  DD DSN=OUT.DAT,DISP=(NEW,CATLG)\n";
+  text += work_card;
+  text += "//SYSIN    DD *\n" + statements + "/*\n";
+  return text;
+}
+
+using Files = std::vector<std::pair<std::string, std::string>>;  // name ("dir/" for a directory), contents
+
+// One run of a program on a JCL file JOB.JCL, and what it must give.
+struct Job {
+  explicit Job(std::string what) : what(std::move(what)) {}
+  std::string what;
+  std::string jcl_text;
+  Files file_list;
+  std::vector<std::string> arg_list = {"JOB.JCL"};
+  int expected_exit = 0;
+  std::string expected_console;
+  std::string expected_output;  // of OUT.DAT; empty: not checked
+  std::string drive_spec;       // KORAX_DRIVES; empty: not set
+  std::string program_path = VELTRIX_BINARY;
+  std::string typed_input;
+
+  Job& jcl(std::string text) { return set(jcl_text, std::move(text)); }
+  Job& files(Files f) {
+    file_list = std::move(f);
+    return *this;
+  }
+  Job& args(std::vector<std::string> a) {
+    arg_list = std::move(a);
+    return *this;
+  }
+  Job& exit_code(int code) {
+    expected_exit = code;
+    return *this;
+  }
+  Job& console(std::string text) { return set(expected_console, std::move(text)); }
+  Job& output(std::string bytes) { return set(expected_output, std::move(bytes)); }
+  Job& drives(std::string spec) { return set(drive_spec, std::move(spec)); }
+  Job& program(std::string path) { return set(program_path, std::move(path)); }
+  Job& typed(std::string text) { return set(typed_input, std::move(text)); }
+
+ private:
+  Job& set(std::string& field, std::string value) {
+    field = std::move(value);
+    return *this;
+  }
+};
+
+void run_jobs(const std::vector<Job>& jobs) {
+  for (const Job& job : jobs) {
+    TempDir dir;
+    write_file(dir.path() / "JOB.JCL", job.jcl_text);
+    for (const auto& [name, bytes] : job.file_list) {
+      if (name.ends_with("/"))
+        fs::create_directories(dir.path() / name);
+      else
+        write_file(dir.path() / name, bytes);
+    }
+    Outcome o = run_program(job.program_path, dir.path(), job.arg_list, job.typed_input, job.drive_spec);
+    EXPECT_EQ(o.exit_code, job.expected_exit) << job.what << "\n" << o.errors;
+    EXPECT_EQ(o.console, job.expected_console) << job.what;
+    if (!job.expected_output.empty()) {
+      EXPECT_EQ(read_file(dir.path() / "OUT.DAT"), job.expected_output) << job.what;
+    }
+  }
+}
+
+TEST(VeltrixBatch, SortJobs) {
+  const Files ab = {{"A.DAT", kA}, {"B.DAT", kB}};
+  const std::string sort_1_6 = "  SORT FIELDS=(1,6,CH,A)\n";
+  run_jobs({
+      Job("the JCL of the reader's example, with its work volume mapped to a directory")
+          .jcl("//SORTIN  DD DSN=A.DAT,DISP=SHR\n"
+               "//         DCB=(LRECL=10,RECFM=FB)\n"
+               "//         DD DSN=B.DAT\n"
+               "//SORTOUT DD DSN=OUT.DAT\n"
+               "//SORTWK01 DD VOL=SER=D\n" +
+               sort_1_6)
+          .files({{"A.DAT", kA}, {"B.DAT", kB}, {"work/", ""}})
+          .console(sorted(5))
+          .output(kSorted)
+          .drives("D=work"),
+      Job("continuation cards with three SORTIN names")
+          .jcl(jcl({"B.DAT", "A.DAT", "C.DAT"}, sort_1_6))
+          .files({{"A.DAT", kA}, {"B.DAT", kB}, {"C.DAT", records({"AAAAAAAA"})}})
+          .console(sorted(6))
+          .output(records({"AAAAAAAA"}) + kSorted),
+      Job("the command line and the DSN names find their files whatever their case")
+          .jcl(jcl({"a.dat", "B.dat"}, sort_1_6))
+          .files({{"a.DAT", kA}, {"b.dat", kB}})
+          .args({"job.jcl"})
+          .console(sorted(5))
+          .output(kSorted),
+      Job("descending order")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  SORT FIELDS=(1,6,CH,D)\n"))
+          .files(ab)
+          .console(sorted(5))
+          .output(records({"ECHO0005", "DELTA004", "CHARLIE3", "BRAVO002", "ALFA0001"})),
+      Job("FORMAT= gives the format of the fields")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  SORT FIELDS=(7,2,A),FORMAT=CH\n"))
+          .files(ab)
+          .console(sorted(5))
+          .output(records({"ALFA0001", "BRAVO002", "DELTA004", "ECHO0005", "CHARLIE3"})),
+      Job("SUM FIELDS=NONE keeps one record per key")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,2,CH,A)\n  SUM FIELDS=NONE\n"))
+          .files({{"A.DAT", records({"XX000001", "AA000002", "XX000003", "AA000004"})}})
+          .console(sorted(2))
+          .output(records({"AA000002", "XX000001"})),
+      Job("SUM adds the packed fields of equal keys")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,2,CH,A)\n  SUM FIELDS=(3,3,PD)\n"))
+          .files({{"A.DAT", packed_records({{"XX", 1}, {"AA", 2}, {"XX", 3}, {"AA", 14}})}})
+          .console(sorted(2))
+          .output(packed_records({{"AA", 16}, {"XX", 4}})),
+      Job("INCLUDE with the ASCII option compares as typed")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  INCLUDE COND=(1,4,CH,EQ,C'ALFA',OR,1,4,CH,EQ,C'ECHO')\n" + sort_1_6))
+          .files(ab)
+          .args({"JOB.JCL", "ASCII"})
+          .console(sorted(2))
+          .output(records({"ALFA0001", "ECHO0005"})),
+      Job("INCLUDE without ASCII compares in EBCDIC, which ASCII data never match")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  INCLUDE COND=(1,4,CH,EQ,C'ALFA')\n" + sort_1_6))
+          .files(ab)
+          .console(sorted(0)),
+      Job("OMIT with the ASCII option")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  OMIT COND=(8,1,CH,GT,'3')\n" + sort_1_6))
+          .files(ab)
+          .args({"JOB.JCL", "ascii"})
+          .console(sorted(3))
+          .output(records({"ALFA0001", "BRAVO002", "CHARLIE3"})),
+      Job("MERGE of two ordered inputs")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  MERGE FIELDS=(1,1,CH,A)\n"))
+          .files({{"A.DAT", records({"A1", "C1", "E1"})}, {"B.DAT", records({"B2", "D2"})}})
+          .console(sorted(5))
+          .output(records({"A1", "B2", "C1", "D2", "E1"})),
+      Job("RECFM A sorts text lines")
+          .jcl(jcl({"A.TXT"}, "  SORT FIELDS=(1,3,CH,A)\n", "", "DCB=(RECFM=A)"))
+          .files({{"A.TXT", "pear\r\napple\r\nfig\r\n"}})
+          .console(sorted(3))
+          .output("apple\r\nfig\r\npear\r\n"),
+  });
+}
+
+TEST(VeltrixBatch, FailingJobs) {
+  const std::string sort_1_6 = "  SORT FIELDS=(1,6,CH,A)\n";
+  const std::string bad_order = "  SORT FIELDS=(1,6,CH,X)\n";
+  run_jobs({
+      Job("a JCL file that does not exist")
+          .args({"NONE.JCL"})
+          .exit_code(12)
+          .console(kAbend + "BATCH JCL DSN NOT FOUND - " + padded("NONE.JCL", 79) + "\n"),
+      Job("an empty JCL file").exit_code(12).console(kAbend + "BATCH JCL FILE EMPTY - " + padded("JOB.JCL", 79) + "\n"),
+      Job("an empty JCL file with PAUSE waits")
+          .args({"job.jcl", "pause"})
+          .exit_code(12)
+          .console(kAbend + "BATCH JCL FILE EMPTY - " + padded("JOB.JCL PAUSE", 79) + "\n" + kHitEnter)
+          .typed("\n"),
+      Job("a SORTIN data set that does not exist")
+          .jcl(jcl({"A.DAT", "NONE.DAT"}, sort_1_6))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend),
+      Job("no SORTOUT card, with PAUSE")
+          .jcl("//SORTIN DD DSN=A.DAT,DCB=(LRECL=10,RECFM=F)\n" + sort_1_6)
+          .files({{"A.DAT", kA}})
+          .args({"JOB.JCL", "PAUSE"})
+          .exit_code(12)
+          .console("SORTOUT DSN REQUIRED     \n" + kValidationAbend)
+          .typed("\n"),
+      Job("RECFM F without LRECL")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(RECFM=F)"))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("LRECL MUST BE > ZERO     \n" + kValidationAbend),
+      Job("a work volume that is no letter")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "//SORTWK01 DD VOL=SER=1\n"))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("SORT WORK DRIVE INVALID  \n" + kValidationAbend),
+      Job("an INCLUDE on a packed field")
+          .jcl(jcl({"A.DAT"}, "  INCLUDE COND=(1,3,PD,EQ,'1')\n" + sort_1_6))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS\n"
+                   "INCLUDE/OMIT SYNTAX ERROR\n" +
+                   kValidationAbend),
+      Job("a work volume that is no drive: the engine cannot make its work files")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "//SORTWK01 DD VOL=SER=Q\n"))
+          .files({{"A.DAT", kA}})
+          .exit_code(255)
+          .console(kAbend + "SORT ENDED RC= 00329     \n"),
+      Job("a bad order letter: the table message and the status as exit code")
+          .jcl(jcl({"A.DAT"}, bad_order))
+          .files({{"A.DAT", kA}})
+          .exit_code(209)
+          .console(kAbend + "INVALID ORDER MUST BE A/D\n"),
+      Job("an engine failure with PAUSE waits")
+          .jcl(jcl({"A.DAT"}, bad_order))
+          .files({{"A.DAT", kA}})
+          .args({"JOB.JCL", "PAUSE"})
+          .exit_code(209)
+          .console(kAbend + "INVALID ORDER MUST BE A/D\n" + kHitEnter)
+          .typed("\n"),
+  });
+}
+
+TEST(VeltrixBatch, DebugShowsTheControlTextBeforeTheRun) {
+  std::string control(1050, ' ');
+  const std::string fields = "S(00001,006,C,A)";
+  control.replace(0, fields.size(), fields);
+  control.replace(1039, 9, "R(00010) ");
+  control[1048] = '/';
+  run_jobs({Job("DEBUG/")
+                .jcl(jcl({"A.DAT", "B.DAT"}, "  SORT FIELDS=(1,6,CH,A)\n"))
+                .files({{"A.DAT", kA}, {"B.DAT", kB}})
+                .args({"JOB.JCL", "DEBUG/"})
+                .console(control + "\n" + sorted(5))
+                .output(kSorted)
+                .typed("\n")});
+}
+
+TEST(PveltrixBatch, TheOs2BuildAlwaysWaitsAndHasNoPause) {
+  run_jobs({
+      Job("a successful sort, PAUSE ignored")
+          .jcl(jcl({"A.DAT", "B.DAT"}, "  SORT FIELDS=(1,6,CH,A)\n"))
+          .files({{"A.DAT", kA}, {"B.DAT", kB}})
+          .args({"JOB.JCL", "PAUSE"})
+          .console(sorted(5))
+          .output(kSorted)
+          .program(PVELTRIX_BINARY),
+      Job("a missing JCL file")
+          .args({"NONE.JCL"})
+          .exit_code(12)
+          .console(kAbend + "BATCH JCL DSN NOT FOUND - " + padded("NONE.JCL", 79) + "\n" + kHitEnter)
+          .program(PVELTRIX_BINARY)
+          .typed("\n"),
+      Job("a validation failure")
+          .jcl(jcl({"NONE.DAT"}, "  SORT FIELDS=(1,6,CH,A)\n"))
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend)
+          .program(PVELTRIX_BINARY)
+          .typed("\n"),
+      Job("an engine failure")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,6,CH,X)\n"))
+          .files({{"A.DAT", kA}})
+          .exit_code(209)
+          .console(kAbend + "INVALID ORDER MUST BE A/D\n" + kHitEnter)
+          .program(PVELTRIX_BINARY)
+          .typed("\n"),
+  });
+}
+
+TEST(VeltrixBatch, TheSampleJobsRun) {
+  const fs::path examples = fs::path(EXAMPLES_DIR);
+  for (const char* name : {"SORT01", "SORT02"}) {
+    TempDir dir;
+    for (const char* ext : {".JCL", ".DAT"})
+      fs::copy_file(examples / (std::string(name) + ext), dir.path() / (std::string(name) + ext));
+    std::vector<std::string> args = {std::string(name) + ".JCL"};
+    if (std::string(name) == "SORT02") args.push_back("ASCII");
+    Outcome o = run_program(VELTRIX_BINARY, dir.path(), args, "", "");
+    EXPECT_EQ(o.exit_code, 0) << name << o.console << o.errors;
+    EXPECT_TRUE(o.console.starts_with("RECORDS SORTED=")) << name << o.console;
+    EXPECT_EQ(read_file(dir.path() / (std::string(name) + ".OUT")),
+              read_file(fs::path(EXPECTED_DIR) / (std::string(name) + ".OUT")))
+        << name;
+  }
+}
+
+}  // namespace
