@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "earlier/quick_sort.h"
 #include "sort_engine.h"
 #include "system_services.h"
 #include "word_tables.h"
@@ -297,6 +298,9 @@ struct EngineState {
   const uint8_t* saved_list_cursor = nullptr;
   const uint8_t* saved_list_end = nullptr;
   FileHandle kept_header_handle = kNoHandle;
+
+  // --- the earlier level's run sort ---
+  earlier::Exchange exchange;  // the exchange routine and swap_count that quick_sort chose last
 
   // --- run targets, output and merge ---
   uint16_t work_file_count = 0;

@@ -298,13 +298,16 @@ int earlier_compare(const void* a, const void* b, void* context) {
 }  // namespace
 
 void Engine::sort_run() {
-  if (descriptor_count < 2) return;
   if (variant_.earlier()) {
-    // The element width is that of the engine's own descriptor.
+    // The element width is that of the engine's own descriptor (the DOS
+    // build's 12 bytes hold a far pointer; ours holds a host pointer), so the
+    // exchange is by words either way. The capacity is at most 5000, which
+    // fits quick_sort's 16-bit count.
     earlier::quick_sort(descriptors, static_cast<uint16_t>(descriptor_count),
-                        static_cast<uint16_t>(sizeof(RecordDescriptor)), earlier_compare, this);
+                        static_cast<uint16_t>(sizeof(RecordDescriptor)), earlier_compare, this, &exchange);
     return;
   }
+  if (descriptor_count < 2) return;
   sort_descriptors(descriptors, descriptor_count,
                    [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_records(x, y) < 0; });
 }

@@ -10,22 +10,15 @@
 #include <span>
 #include <string_view>
 
+#include "../engine/byte_order.h"
+
 namespace panels {
 
-inline uint16_t load_u16_machine(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline void store_u16_machine(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline uint16_t load_u16_msb_first(const uint8_t* p) {
-  return static_cast<uint16_t>((p[0] << 8) | p[1]);
-}
-inline void store_u16_msb_first(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
+// The blocks' two byte orders, by the names the block layouts use.
+inline uint16_t load_u16_machine(const uint8_t* p) { return engine::load_u16_le(p); }
+inline void store_u16_machine(uint8_t* p, uint16_t v) { engine::store_u16_le(p, v); }
+inline uint16_t load_u16_msb_first(const uint8_t* p) { return engine::load_u16_be(p); }
+inline void store_u16_msb_first(uint8_t* p, uint16_t v) { engine::store_u16_be(p, v); }
 
 // A text into a fixed-width field: cut at the width, padded with spaces.
 inline void store_padded_text(std::span<uint8_t> field, std::string_view text) {

@@ -73,4 +73,7 @@ void set_console_streams(std::FILE* in, std::FILE* out) {
 
 void flush_console() { std::fflush(out_stream()); }
 
+std::FILE* console_in_stream() { return in_stream(); }
+std::FILE* console_out_stream() { return out_stream(); }
+
 }  // namespace rt

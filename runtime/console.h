@@ -40,5 +40,9 @@ void rt_accept_console(Item item);
 // sets others; null restores the standard ones).
 void set_console_streams(std::FILE* in, std::FILE* out);
 void flush_console();
+// The streams the console uses now, so that a program can send the console
+// elsewhere for a while and put it back.
+std::FILE* console_in_stream();
+std::FILE* console_out_stream();
 
 }  // namespace rt

@@ -183,12 +183,6 @@ struct ProgramState {
   char jcl_context = 0;  // ' ', 'I', 'O', 'W'
   uint16_t sortin_dsn_count = 0;
 
-  // --- console lines DISPLAYed while the panel is on the screen ---
-  // Online, the screen belongs to PNXSIO; a console line written then would
-  // land over the panel. Such lines are held and written once the screen has
-  // been given back at the end of the run.
-  std::vector<std::string> held_console_lines;
-
   // The text of a QXSORT1 field, inside the control block.
   std::span<char> field(SortField f) { return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width); }
   // All 578 characters of SortPanelFields (empty until the panels exist).

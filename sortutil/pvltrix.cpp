@@ -157,6 +157,7 @@ void Pvltrix::scan_debug_and_pause_options() {
 // ----- the panel loop -----
 
 void Pvltrix::run_panel_loop() {
+  if (s_.batch_mode != '1') held_console_.hold();
   s_.error_found = '0';
   while (s_.end_of_run != '1') panel_cycle();
 }
@@ -273,13 +274,31 @@ void Pvltrix::end_program() {
   return_code_ = rt_exit_program(return_code_);
 }
 
-void Pvltrix::leave_screen() {
-  // The panel cleared the screen as the user left it; lines DISPLAYed while
-  // it was shown go to the console now that the terminal is given back.
-  if (s_.held_console_lines.empty()) return;
-  rt::end_screen();
-  for (const std::string& line : s_.held_console_lines) rt::rt_display(line);
-  s_.held_console_lines.clear();
+void Pvltrix::leave_screen() { held_console_.release(); }
+
+void HeldConsole::hold() {
+  if (held_ != nullptr) return;
+  held_ = std::tmpfile();
+  if (held_ == nullptr) return;  // without a place to keep it, the output goes out as it comes
+  saved_in_ = rt::console_in_stream();
+  saved_out_ = rt::console_out_stream();
+  rt::set_console_streams(saved_in_, held_);
+}
+
+void HeldConsole::release() {
+  if (held_ == nullptr) return;
+  std::fflush(held_);
+  const long kept = std::ftell(held_);
+  rt::set_console_streams(saved_in_, saved_out_);
+  if (kept > 0) {
+    rt::end_screen();
+    std::rewind(held_);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, held_)) > 0;) std::fwrite(buffer, 1, n, saved_out_);
+    std::fflush(saved_out_);
+  }
+  std::fclose(held_);
+  held_ = nullptr;
 }
 
 void Pvltrix::stop_with(int return_code) {
@@ -347,13 +366,7 @@ rt::FileStatus Pvltrix::file_operation(rt::FileOperationCode op) {
   return s_.last_file_status;
 }
 
-void Pvltrix::display(std::string_view line) {
-  if (s_.batch_mode != '1') {
-    s_.held_console_lines.emplace_back(line);
-    return;
-  }
-  rt::rt_display(line);
-}
+void Pvltrix::display(std::string_view line) { rt::rt_display(line); }
 
 void Pvltrix::display_no_newline(std::string_view text) { rt::rt_display_no_newline(text); }
 

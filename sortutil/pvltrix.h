@@ -11,6 +11,7 @@
 // (engine texts, results, cancel_modules), jcl_reader.cpp.
 #pragma once
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,27 @@
 #include "program_table.h"
 
 namespace sortutil {
+
+// Online, the screen belongs to PNXSIO, and a console line written then would
+// land over the panel. While held, the console's output is kept aside; when
+// released, the terminal is given back (if anything was kept) and the kept
+// output is written to the console where it belongs.
+class HeldConsole {
+ public:
+  HeldConsole() = default;
+  ~HeldConsole() { release(); }
+  HeldConsole(const HeldConsole&) = delete;
+  HeldConsole& operator=(const HeldConsole&) = delete;
+
+  void hold();
+  void release();
+  bool holding() const { return held_ != nullptr; }
+
+ private:
+  std::FILE* saved_in_ = nullptr;
+  std::FILE* saved_out_ = nullptr;
+  std::FILE* held_ = nullptr;
+};
 
 class Pvltrix : public rt::Module {
  public:
@@ -43,7 +65,8 @@ class Pvltrix : public rt::Module {
   void tildes_to_blanks();
   // F3, End, or "=X" / "X" (the rest blank) in a command field.
   static bool ends_panel(uint16_t key, std::span<const char> command);
-  // Writes the held console lines once the screen is given back.
+  // The console output held while the panel was shown goes to the console
+  // once the screen is given back.
   void leave_screen();
   void attach_file_areas();
   void scan_ascii_option();
@@ -112,8 +135,8 @@ class Pvltrix : public rt::Module {
   // One file operation on the program's FileControlBlock; last_file_status
   // receives its status.
   rt::FileStatus file_operation(rt::FileOperationCode op);
-  // DISPLAY one console line. Online the line is held until the screen has
-  // been given back (see ProgramState::held_console_lines).
+  // DISPLAY one console line (online it is held until the screen has been
+  // given back, see HeldConsole).
   void display(std::string_view line);
   // DISPLAY without a line end, and the console bell.
   void display_no_newline(std::string_view text);
@@ -137,6 +160,7 @@ class Pvltrix : public rt::Module {
   const UtilityBuild& build_;
   ProgramState s_;
   int return_code_ = 0;  // RETURN-CODE as the program sets it at its end
+  HeldConsole held_console_;
 };
 
 // The result message of an engine run (25 characters): "RECORDS SORTED="

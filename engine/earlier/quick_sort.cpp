@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-
 namespace engine::earlier {
 
 void swap_bytes(uint8_t* a, uint8_t* b, uint16_t swap_count) {
@@ -30,9 +29,12 @@ Exchange choose_exchange(uint16_t width) {
   return {swap_bytes, width};
 }
 
-uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context) {
+uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context,
+                    Exchange* chosen) {
+  Exchange local;
+  Exchange& exchange = chosen != nullptr ? *chosen : local;
+  exchange = choose_exchange(width);
   if (count < 2 || width == 0) return 0;
-  const Exchange exchange = choose_exchange(width);
   auto swap = [&](uint8_t* a, uint8_t* b) { exchange.routine(a, b, exchange.swap_count); };
   auto cmp = [&](const uint8_t* a, const uint8_t* b) { return compare(a, b, context); };
 

@@ -14,10 +14,11 @@ using ExchangeRoutine = void (*)(uint8_t* a, uint8_t* b, uint16_t swap_count);
 void swap_bytes(uint8_t* a, uint8_t* b, uint16_t swap_count);
 void swap_words(uint8_t* a, uint8_t* b, uint16_t swap_count);
 
-// Words when the element width is even, else bytes.
+// The exchange chosen for a sort: words when the element width is even,
+// else bytes, and how many of them make one element.
 struct Exchange {
-  ExchangeRoutine routine;
-  uint16_t swap_count;
+  ExchangeRoutine routine = nullptr;
+  uint16_t swap_count = 0;
 };
 Exchange choose_exchange(uint16_t width);
 
@@ -27,8 +28,11 @@ inline constexpr int kPartitionStackSize = 25;
 // Sorts count elements of width bytes in place (sort_run passes the run's
 // descriptors and compare_records): median-of-three partitions
 // down to five elements, the larger part of each pending on a stack, then one
-// straight insertion pass over the whole array. Returns the most partitions
-// that were pending at once (at most log2(count), far below the stack size).
-uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context);
+// straight insertion pass over the whole array. The exchange is chosen first,
+// whatever the count, and kept in *exchange when one is given (the engine
+// keeps it in its state). Returns the most partitions that were pending at
+// once (at most log2(count), far below the stack size).
+uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context,
+                    Exchange* exchange = nullptr);
 
 }  // namespace engine::earlier

@@ -1,6 +1,7 @@
 // Run targets, work files and the merge, over hand-made work files.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,38 @@ TEST_F(MergeTest, ReinsertionMovesTheFrontStreamToItsPlace) {
               (std::vector<uint16_t>{0, 2, 3, 1}));
     e().place_front_stream();  // c still sorts first: it stays
     EXPECT_EQ(e().stream_order[0], 0);
+  }
+}
+
+// The earlier level moves the front stream back by adjacent exchanges until
+// it no longer sorts after the stream behind it.
+TEST_F(MergeTest, EarlierLevelReinsertsByExchanges) {
+  sorting(6, kEarlierDos);
+  struct Case {
+    const char* what;
+    WorkRecord front;  // the front stream's next record
+    uint16_t merge_start;
+    std::vector<uint16_t> order;  // positions 0 to 3 afterwards
+  } cases[] = {
+      {"sorts after two of the others: back two positions", {"d", 5}, 1, {1, 2, 0, 3}},
+      {"still sorts first: stays", {"a", 5}, 1, {0, 1, 2, 3}},
+      {"after the last: to the back", {"f", 5}, 1, {1, 2, 3, 0}},
+      {"an equal key with a higher sequence passes it", {"c", 9}, 1, {1, 2, 0, 3}},
+      {"an equal key with a lower sequence stays before it", {"c", 1}, 1, {1, 0, 2, 3}},
+      // After intermediate merges the order starts at merge_start - 1; the
+      // position before it is not touched.
+      {"from merge_start 2", {"d", 5}, 2, {3, 1, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> bytes = {work_file_bytes({c.front}), work_file_bytes({{"b", 2}}),
+                                      work_file_bytes({{"c", 3}}), work_file_bytes({{"e", 4}})};
+    for (int i = 0; i < 4; ++i) e().streams[i].record = reinterpret_cast<uint8_t*>(bytes[i].data());
+    e().merge_start = c.merge_start;
+    e().active_streams = 4;
+    e().stream_order = c.merge_start == 1 ? std::array<uint16_t, kMaxHandles>{0, 1, 2, 3}
+                                          : std::array<uint16_t, kMaxHandles>{3, 0, 1, 2};
+    e().place_front_stream();
+    EXPECT_EQ((std::vector<uint16_t>(e().stream_order.begin(), e().stream_order.begin() + 4)), c.order) << c.what;
   }
 }
 

@@ -19,9 +19,19 @@ class RecordingServices : public testing::FaultInjectingServices {
  public:
   FileHandle open_read(const char* name, uint16_t share_mode) override {
     share_modes.push_back(share_mode);
+    opened.emplace_back(name);
     return FaultInjectingServices::open_read(name, share_mode);
   }
+  // The share modes of the read-only opens of one file, in order.
+  std::vector<uint16_t> share_modes_of(const std::string& name) const {
+    std::vector<uint16_t> modes;
+    for (size_t i = 0; i < opened.size(); ++i) {
+      if (opened[i] == name) modes.push_back(share_modes[i]);
+    }
+    return modes;
+  }
   std::vector<uint16_t> share_modes;
+  std::vector<std::string> opened;  // the name of each open, beside its share mode
 };
 
 class ParseFixture : public ::testing::Test {

@@ -67,12 +67,18 @@ TEST(QuickSort, ExchangeRoutines) {
 
 TEST(QuickSort, SmallArrays) {
   for (uint16_t n : {0, 1}) {
-    Array arr(4, std::vector<uint16_t>(n, 7));
-    auto before = arr.bytes;
-    Calls calls;
-    EXPECT_EQ(quick_sort(arr.bytes.data(), n, 4, by_key, &calls), 0);
-    EXPECT_EQ(calls.count, 0);
-    EXPECT_EQ(arr.bytes, before);
+    for (uint16_t width : {4, 11}) {
+      Array arr(width, std::vector<uint16_t>(n, 7));
+      auto before = arr.bytes;
+      Calls calls;
+      Exchange chosen;
+      EXPECT_EQ(quick_sort(arr.bytes.data(), n, width, by_key, &calls, &chosen), 0);
+      EXPECT_EQ(calls.count, 0);
+      EXPECT_EQ(arr.bytes, before);
+      // The exchange is chosen first, also when there is nothing to sort.
+      EXPECT_EQ(chosen.routine, width == 4 ? &swap_words : &swap_bytes);
+      EXPECT_EQ(chosen.swap_count, width == 4 ? 2 : 11);
+    }
   }
   // Five elements: the insertion pass alone, starting with the first pair.
   Array five(4, {5, 4, 3, 2, 1});
@@ -104,7 +110,10 @@ TEST(QuickSort, OddAndEvenWidthsKeepWholeElements) {
     std::vector<std::vector<uint8_t>> elements;
     for (size_t i = 0; i < keys.size(); ++i) elements.emplace_back(&arr.bytes[i * width], &arr.bytes[(i + 1) * width]);
     Calls calls;
-    quick_sort(arr.bytes.data(), arr.count(), width, by_key, &calls);
+    Exchange chosen;
+    quick_sort(arr.bytes.data(), arr.count(), width, by_key, &calls, &chosen);
+    EXPECT_EQ(chosen.routine, width % 2 == 0 ? &swap_words : &swap_bytes);
+    EXPECT_EQ(chosen.swap_count, width % 2 == 0 ? width / 2 : width);
     std::vector<std::vector<uint8_t>> after;
     for (size_t i = 0; i < keys.size(); ++i) after.emplace_back(&arr.bytes[i * width], &arr.bytes[(i + 1) * width]);
     for (size_t i = 1; i < after.size(); ++i) EXPECT_LE(arr.key(i - 1), arr.key(i));

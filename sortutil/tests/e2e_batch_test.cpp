@@ -104,7 +104,7 @@ const std::string kAbend = "VELTRIX ABEND - EXECUTION TERMINATED\n";
 const std::string kHitEnter = "HIT ENTER TO CONTINUE  \a";
 const std::string kValidationAbend = "VELTRIX ABEND - EXECUTION TERMINATED HIT ENTER TO END VELTRIX\n";
 std::string sorted(int count) {
-  std::string digits = std::to_string(count);
+  std::string digits = count == 0 ? "" : std::to_string(count);
   return "RECORDS SORTED=" + padded(std::string(7 - digits.size(), ' ') + digits, 10) + "\n";
 }
 

@@ -2,6 +2,10 @@
 // that end, refuse or run, the '~' filling, the help pages, a run from typed
 // fields, the exit code of online use and the console line held until the
 // screen is left.
+#include <sys/stat.h>
+
+#include <memory>
+
 #include "screen_memory.h"
 #include "utility_fixture.h"
 
@@ -138,14 +142,44 @@ TEST_F(PanelLoop, HelpPagesAndTheirKeys) {
   }
 }
 
+// A screen that notes, at every key it is asked for, how much the test's
+// console has received so far.
+class WatchingScreen : public rt::MemoryScreen {
+ public:
+  WatchingScreen(std::FILE* console, std::vector<long>* sizes) : console_(console), sizes_(sizes) {}
+  rt::KeyStroke read_key(const rt::ScreenState& state) override {
+    std::fflush(console_);
+    struct stat st {};
+    fstat(fileno(console_), &st);
+    sizes_->push_back(static_cast<long>(st.st_size));
+    return MemoryScreen::read_key(state);
+  }
+
+ private:
+  std::FILE* console_;
+  std::vector<long>* sizes_;
+};
+
 TEST_F(PanelLoop, AConsoleLineWaitsUntilTheScreenIsLeft) {
   write_file("in.dat", "X");
   write_file("cntl.txt", "  INCLUDE COND=(1,3,PD,EQ,'1')\n  SORT FIELDS=(1,6,CH,A)\n");
-  screen.device().push_keys("S{Tab}in.dat{Tab}10{Tab}F{Tab}{Tab}{Tab}{Tab}out.dat{Tab}{Tab}cntl.txt{Enter}{F3}");
-  run("");
-  // The screen is given back at the end; only the program's data are looked at.
+  std::vector<long> console_sizes;
+  auto device = std::make_unique<WatchingScreen>(out.get(), &console_sizes);
+  device->push_keys("S{Tab}in.dat{Tab}10{Tab}F{Tab}{Tab}{Tab}{Tab}out.dat{Tab}{Tab}cntl.txt{Enter}{F3}");
+  rt::use_screen_device(std::move(device));
+  EXPECT_EQ(run(""), 0);
+  // Nothing reached the console while the panel was on the screen.
+  ASSERT_FALSE(console_sizes.empty());
+  EXPECT_EQ(console_sizes.back(), 0);
+  // The screen was given back at the end: only the program's data are looked at.
   EXPECT_EQ(field(message_line), padded("INCLUDE/OMIT SYNTAX ERROR", 25));
   EXPECT_EQ(console(), "VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS\n");
+}
+
+TEST_F(PanelLoop, NothingHeldLeavesTheScreenAsItIs) {
+  run_online("{F3}");
+  EXPECT_EQ(console(), "");
+  EXPECT_EQ(screen.device().images_at_keys().size(), 1u);  // the device is still there
 }
 
 }  // namespace

@@ -149,6 +149,16 @@ TEST_F(JobsTest, SortFilesTakesNulTerminatedTexts) {
   EXPECT_EQ(read_file(output), "a\r\nb\r\n");
 }
 
+// The library carries the later level: CR LF between statements, a Z key,
+// OPEN, "&E" and the FE end byte, none of which the earlier level knows.
+TEST_F(JobsTest, TheLibraryIsTheLaterLevel) {
+  write_file(dir.file("in"), std::string("b\0x" "a\0y", 6));
+  uint32_t count = 0;
+  ASSERT_EQ(run(dir.file("in"), "SORT(1,Z,CHA,A)\r\nFILE(FE) RECO(3)\r\nOPEN(64) APOS OUTR('&EA',1,3)", &count), 0);
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(read_file(dir.file("out")), std::string("\xC1" "a\0y" "\xC1" "b\0x" "\x1A", 9));
+}
+
 TEST_F(JobsTest, FailedJobsReportTheirStatusAndCount) {
   uint32_t count = 77;
   EXPECT_EQ(run(dir.file("missing"), "SORT(1,1,CHA,A)", &count), STATUS_INPUT_OPEN_FAILED);

@@ -38,6 +38,8 @@ class FaultInjectingServices : public PosixSystemServices {
   // name_part fails. For read, write, seek and close the name is the one the
   // handle was opened with; for allocate the filter is ignored.
   void fail(Op op, int nth = 1, std::string name_part = "");
+  // Forgets the failures asked for that have not happened yet.
+  void clear_faults() { faults_.clear(); }
   // The nth write whose file name contains name_part writes one byte less
   // than asked (a short write, not an error).
   void short_write(int nth = 1, std::string name_part = "");
