@@ -16,11 +16,9 @@
 // engine as if it were the whole one.
 #include <algorithm>
 #include <array>
-#include <string>
 
 #include "../engine/byte_order.h"
 #include "absearch.h"
-#include "console.h"
 #include "pvltrix.h"
 
 namespace sortutil {
@@ -65,17 +63,12 @@ bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
 bool above_blank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 
-// A QXSORT1 field, or nothing while the panel data does not exist.
-std::span<char> panel_field(ProgramState& s, SortField f) {
-  return s.fields().empty() ? std::span<char>() : s.field(f);
-}
-
-// The first failing check of a validation sets the message; later ones leave it.
-void fail_validation(ProgramState& s, std::string_view message) {
-  if (s.error_found != '0') return;
-  s.error_found = '1';
-  std::span<char> line = panel_field(s, message_line);
-  for (std::size_t i = 0; i < line.size(); ++i) line[i] = i < message.size() ? message[i] : ' ';
+// The first failing check of a validation sets the message; later ones leave
+// it. No field is flagged: the statements stand in no field of the panel.
+void fail_validation(Pvltrix& p, std::string_view message) {
+  if (p.state().error_found != '0') return;
+  p.state().error_found = '1';
+  p.set_message(message);
 }
 
 // The character in a column of the work copy; past column 80 a blank.
@@ -83,37 +76,10 @@ char column(const SortcntlState& c, int col) {
   return col >= 1 && col <= kColumns ? c.work_copy[static_cast<std::size_t>(col - 1)] : ' ';
 }
 
-// ABSEARCH on the program's one SearchEditBlock, as every search of the
-// program is made: "RS", end-of-pattern '}', then the function with the
-// pattern on the text (followed by blanks to 256). Gives the status.
-std::string_view absearch(Pvltrix& p, std::string_view function, std::string_view pattern,
-                          std::span<const char> text) {
-  panels::SearchEditBlock& block = p.state().search;
-  block.set_field(se::function_code, "RS");
-  p.programs().call("ABSEARCH", {block.item()});
-  block.set_field(se::delimiter, "}");
-  block.set_field(se::pattern, std::string(pattern) + '}');
-  block.set_field(se::text, std::string_view(text.data(), std::min(text.size(), se::kTextWidth)));
-  block.set_field(se::function_code, function);
-  p.programs().call("ABSEARCH", {block.item()});
-  return block.field(se::status);
-}
-
-bool found(Pvltrix& p, std::string_view pattern, std::span<const char> text) {
-  return absearch(p, "SS", pattern, text) == "OK";
-}
-
-void reset_search(Pvltrix& p) {
-  p.state().search.set_field(se::function_code, "RS");
-  p.programs().call("ABSEARCH", {p.state().search.item()});
-}
-
-rt::FileStatus file_op(Pvltrix& p, rt::FileOperationCode op) { return rt::rt_file_operation(op, p.state().file); }
-
 // A list parser's READ of the next record. A failed READ ends the list as the
 // end of the data set does (the reader's own next READ then ends the reading),
 // so that a parser never waits for a record that cannot come.
-bool read_continuation(Pvltrix& p) { return file_op(p, rt::FILE_READ_NEXT) == "00"; }
+bool read_continuation(Pvltrix& p) { return p.file_operation(rt::FILE_READ_NEXT) == "00"; }
 
 // work_copy := columns 1-80 of the record, with its FORMAT= option taken out.
 void take_work_copy(Pvltrix& p) {
@@ -153,9 +119,9 @@ std::span<char> sort_field_entry(SortcntlState& c, uint16_t e) {
 
 // The entry the field list is filling; a field past the table's room fails
 // the validation and is read but not stored.
-std::span<char> filling_field_entry(ProgramState& s) {
-  std::span<char> entry = sort_field_entry(s.cntl, s.cntl.entry);
-  if (entry.empty()) fail_validation(s, kTooManyFields);
+std::span<char> filling_field_entry(Pvltrix& p) {
+  std::span<char> entry = sort_field_entry(p.state().cntl, p.state().cntl.entry);
+  if (entry.empty()) fail_validation(p, kTooManyFields);
   return entry;
 }
 
@@ -165,12 +131,13 @@ std::span<char> condition_entry(SortcntlState& c, uint16_t i) {
   return std::span<char>(c.condition_table).subspan((i - 1) * kConditionEntrySize, kConditionEntrySize);
 }
 
-std::span<char> filling_condition_entry(ProgramState& s) {
-  if (s.cntl.condition_number > kConditionRoom) {
-    fail_validation(s, kTooManyFields);
+std::span<char> filling_condition_entry(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  if (c.condition_number > kConditionRoom) {
+    fail_validation(p, kTooManyFields);
     return {};
   }
-  return condition_entry(s.cntl, s.cntl.condition_number);
+  return condition_entry(c, c.condition_number);
 }
 
 void store(std::span<char> entry, std::size_t offset, std::string_view chars) {
@@ -196,8 +163,7 @@ void store_position(Pvltrix& p, std::span<char> entry, std::size_t offset) {
   ProgramState& s = p.state();
   std::array<char, 5> position;
   std::copy_n(s.cntl.token.begin() + 3, 5, position.begin());
-  std::span<char> recfm_field = panel_field(s, recfm);
-  if (!recfm_field.empty() && recfm_field[0] == 'V' && std::all_of(position.begin(), position.end(), is_digit)) {
+  if (s.field(recfm)[0] == 'V' && std::all_of(position.begin(), position.end(), is_digit)) {
     int value = 0;
     for (char ch : position) value = value * 10 + (ch - '0');
     if (value > 4) {
@@ -212,13 +178,13 @@ void store_position(Pvltrix& p, std::span<char> entry, std::size_t offset) {
 // every list the tables can hold but for repeated SUM statements and long
 // conditions; what would fall past the text is not written and fails the
 // validation.
-void put(ProgramState& s, std::span<char> text, uint16_t& pointer, std::string_view chars) {
+void put(Pvltrix& p, std::span<char> text, uint16_t& pointer, std::string_view chars) {
   for (char ch : chars) {
     if (pointer >= 1 && pointer <= text.size()) {
       text[pointer - 1] = ch;
       ++pointer;
     } else {
-      fail_validation(s, kTextTooLong);
+      fail_validation(p, kTextTooLong);
       return;
     }
   }
@@ -271,9 +237,9 @@ void emit_sum_part(Pvltrix& p) {
   SortcntlState& c = s.cntl;
   c.work_text = s.sort_field_text;
   c.write_pointer = static_cast<uint16_t>(s.sort_field_text_length + 1);
-  put(s, c.work_text, c.write_pointer, " SUM(");
+  put(p, c.work_text, c.write_pointer, " SUM(");
   if (c.sum_kind == 'N') {
-    put(s, c.work_text, c.write_pointer, ")");
+    put(p, c.work_text, c.write_pointer, ")");
     s.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
     s.sort_field_text = c.work_text;
     return;
@@ -342,27 +308,27 @@ void Pvltrix::read_sortcntl_step() {
   if (s_.first_read == '1') {
     s_.first_read = '0';
     s_.open_file_name.fill(' ');
-    std::span<char> dsn = panel_field(s_, sortcntl_dsn);
-    std::copy_n(dsn.begin(), std::min(dsn.size(), s_.open_file_name.size()), s_.open_file_name.begin());
-    file_op(*this, rt::FILE_OPEN_INPUT);  // the data set passed test_dataset just before
-    if (file_op(*this, rt::FILE_READ_NEXT).first() == '1') {
+    std::span<char> dsn = s_.field(sortcntl_dsn);
+    std::copy(dsn.begin(), dsn.end(), s_.open_file_name.begin());
+    file_operation(rt::FILE_OPEN_INPUT);  // the data set passed test_dataset just before
+    if (file_operation(rt::FILE_READ_NEXT).first() == '1') {
       s_.read_done = '1';
       s_.dataset_missing = '1';
       return;
     }
   }
   translate_statement();
-  rt::FileStatus status = file_op(*this, rt::FILE_READ_NEXT);
+  rt::FileStatus status = file_operation(rt::FILE_READ_NEXT);
   if (!(status == "00")) {  // the end of the data set, or a failed READ
     s_.read_done = '1';
-    file_op(*this, rt::FILE_CLOSE);
+    file_operation(rt::FILE_CLOSE);
   }
 }
 
 void Pvltrix::translate_statement() {
   SortcntlState& c = s_.cntl;
   if (s_.file_record[0] == '*') return;  // a comment
-  if (found(*this, " FIELDS=", s_.file_record)) {
+  if (search_text(s_.file_record, " FIELDS=")) {
     classify_statement();
     switch (c.statement_kind) {
       case 'S':
@@ -389,8 +355,8 @@ void Pvltrix::translate_statement() {
         break;
     }
   }
-  bool include = found(*this, " INCLUDE ", s_.file_record);
-  if (!include && !found(*this, "OMIT ", s_.file_record)) return;
+  bool include = search_text(s_.file_record, " INCLUDE ");
+  if (!include && !search_text(s_.file_record, "OMIT ")) return;
   s_.conditions_present = 1;
   c.in_include_statement = include ? '1' : '0';
   start_condition_list();
@@ -401,18 +367,18 @@ void Pvltrix::translate_statement() {
 void Pvltrix::classify_statement() {
   SortcntlState& c = s_.cntl;
   c.statement_kind = ' ';
-  if (found(*this, " SORT ", s_.file_record))
+  if (search_text(s_.file_record, " SORT "))
     c.statement_kind = 'S';
-  else if (found(*this, " MERGE ", s_.file_record))
+  else if (search_text(s_.file_record, " MERGE "))
     c.statement_kind = 'M';
-  else if (found(*this, " SUM ", s_.file_record))
-    c.statement_kind = found(*this, " FIELDS=NONE", s_.file_record) ? 'N' : 'U';
+  else if (search_text(s_.file_record, " SUM "))
+    c.statement_kind = search_text(s_.file_record, " FIELDS=NONE") ? 'N' : 'U';
 }
 
 void Pvltrix::take_format_option() {
   SortcntlState& c = s_.cntl;
   for (std::string_view pattern : {std::string_view(",FORMAT="), std::string_view(" FORMAT=")}) {
-    if (!found(*this, pattern, c.work_copy)) continue;
+    if (!search_text(c.work_copy, pattern)) continue;
     // The option's two letters follow the pattern; they are cut out with it.
     const std::size_t at = s_.search.number(se::match_position) + pattern.size();  // 1-based
     for (std::size_t k = 0; k < 2; ++k) {
@@ -420,9 +386,9 @@ void Pvltrix::take_format_option() {
       c.default_format[k] = col <= kColumns ? c.work_copy[col - 1] : ' ';
       if (col <= kColumns) c.work_copy[col - 1] = ' ';
     }
-    const bool deleted = absearch(*this, "DA", pattern, c.work_copy) == "OK";
+    const bool deleted = search_edit("DA", c.work_copy, pattern, {});
     if (deleted) {
-      std::string_view result = s_.search.field(se::result);
+      std::string_view result = search_result();
       std::copy_n(result.begin(), kColumns, c.work_copy.begin());
     }
     // A FORMAT= met in an INCLUDE statement comes after the keys were
@@ -431,7 +397,8 @@ void Pvltrix::take_format_option() {
       c.reemit_sort_fields = '1';
     else
       c.reemit_conditions = '1';
-    reset_search(*this);
+    s_.search.set_field(se::function_code, "RS");
+    rt_call("ABSEARCH", {s_.search.item()});
     if (deleted) return;
   }
 }
@@ -468,7 +435,7 @@ void Pvltrix::parse_field_list_step() {
       case 1:  // position
         if (ch == ',') {
           normalise_number();
-          store_position(*this, filling_field_entry(s_), kFieldPosition);
+          store_position(*this, filling_field_entry(*this), kFieldPosition);
           next_part(c, 2);
         } else {
           collect(c.token, c.token_index, ch);
@@ -478,7 +445,7 @@ void Pvltrix::parse_field_list_step() {
       case 2:  // length
         if (ch == ',') {
           normalise_number();
-          store(filling_field_entry(s_), kFieldLength, token_text(c.token, 5, 3));
+          store(filling_field_entry(*this), kFieldLength, token_text(c.token, 5, 3));
           next_part(c, 3);
         } else {
           collect(c.token, c.token_index, ch);
@@ -491,7 +458,7 @@ void Pvltrix::parse_field_list_step() {
           break;
         }
         if (ch == ',') {
-          store(filling_field_entry(s_), kFieldFormat, token_text(c.format_token, 0, 2));
+          store(filling_field_entry(*this), kFieldFormat, token_text(c.format_token, 0, 2));
           next_part(c, 4);
         } else {
           collect(c.format_token, c.token_index, ch);
@@ -507,7 +474,7 @@ void Pvltrix::parse_field_list_step() {
         const char order = c.format_token[0];
         const uint16_t after = static_cast<uint16_t>(c.scan_position + 1);
         if (!field_list_end(*this)) return;  // the data set ended where the list was to go on
-        store(filling_field_entry(s_), kFieldOrder, std::string_view(&order, 1));
+        store(filling_field_entry(*this), kFieldOrder, std::string_view(&order, 1));
         if (c.entry <= kSortFieldEntries) ++c.entry;
         next_part(c, 1);
         c.scan_position = after;
@@ -552,7 +519,7 @@ void Pvltrix::parse_sum_list_step() {
       case 1:  // position
         if (ch == ',') {
           normalise_number();
-          store_position(*this, filling_field_entry(s_), kFieldPosition);
+          store_position(*this, filling_field_entry(*this), kFieldPosition);
           next_part(c, 2);
         } else {
           collect(c.token, c.token_index, ch);
@@ -567,7 +534,7 @@ void Pvltrix::parse_sum_list_step() {
         }
         check_list_end();
         normalise_number();
-        store(filling_field_entry(s_), kFieldLength, token_text(c.token, 5, 3));
+        store(filling_field_entry(*this), kFieldLength, token_text(c.token, 5, 3));
         next_part(c, 3);
         ++c.scan_position;
         if (c.list_done == '1') {
@@ -589,7 +556,7 @@ void Pvltrix::parse_sum_list_step() {
         }
         const char format[2] = {c.format_token[0], ' '};
         check_list_end();
-        store(filling_field_entry(s_), kFieldFormat, std::string_view(format, 2));
+        store(filling_field_entry(*this), kFieldFormat, std::string_view(format, 2));
         if (c.entry <= kSortFieldEntries) ++c.entry;
         next_part(c, 1);
         ++c.scan_position;
@@ -625,7 +592,7 @@ void Pvltrix::start_condition_list() {
   if (open == c.work_copy.end()) {
     // No list on the statement's record (COND=ALL, a list begun on the next
     // record): nothing to translate it from.
-    fail_validation(s_, kSyntaxError);
+    fail_validation(*this, kSyntaxError);
     c.condition_count = 0;
     c.conditions_done = '1';
     return;
@@ -646,7 +613,7 @@ void Pvltrix::start_condition_list() {
   }
   for (uint16_t col = from; col < stop; ++col) {
     if (c.condition_prefix_length >= c.condition_prefix.size()) {
-      fail_validation(s_, kSyntaxError);
+      fail_validation(*this, kSyntaxError);
       break;
     }
     c.condition_prefix[c.condition_prefix_length++] = column(c, col);
@@ -687,7 +654,7 @@ void Pvltrix::parse_condition_step() {
           ++c.scan_position;
           break;
         }
-        std::span<char> entry = filling_condition_entry(s_);
+        std::span<char> entry = filling_condition_entry(*this);
         if (c.part == 1) {
           normalise_number();
           store_position(*this, entry, kConditionPosition);
@@ -712,7 +679,7 @@ void Pvltrix::parse_condition_step() {
             c.need_next_record = '1';
             return;
           }
-          std::span<char> entry = filling_condition_entry(s_);
+          std::span<char> entry = filling_condition_entry(*this);
           if (ch == ')' && column(c, c.scan_position + 1) == ' ') {
             set_value_length(entry, c.value_index);
             c.conditions_done = '1';
@@ -736,7 +703,7 @@ void Pvltrix::parse_condition_step() {
         if (c.scan_position > kColumns) {
           if (c.value_open == '1') {
             // A value must close on its own record.
-            fail_validation(s_, kSyntaxError);
+            fail_validation(*this, kSyntaxError);
             c.conditions_done = '1';
             return;
           }
@@ -750,7 +717,7 @@ void Pvltrix::parse_condition_step() {
           }
           if (ch == ',' || ch == ')') {
             // A value without quotes: there is nothing to take it as.
-            fail_validation(s_, kSyntaxError);
+            fail_validation(*this, kSyntaxError);
             c.conditions_done = '1';
             return;
           }
@@ -766,10 +733,10 @@ void Pvltrix::parse_condition_step() {
           c.work_copy[c.scan_position - 1] = '"';
         }
         if (c.value_index <= kValueWidth) {
-          store(filling_condition_entry(s_), kConditionValue + c.value_index - 1, std::string_view(&stored, 1));
+          store(filling_condition_entry(*this), kConditionValue + c.value_index - 1, std::string_view(&stored, 1));
           ++c.value_index;
         } else {
-          fail_validation(s_, kSyntaxError);  // a value of more than 20 characters
+          fail_validation(*this, kSyntaxError);  // a value of more than 20 characters
         }
         ++c.scan_position;
         if (is_quote(column(c, c.scan_position))) c.value_closed = '1';
@@ -787,10 +754,10 @@ void Pvltrix::parse_condition_step() {
           break;
         }
         if (c.connector_index <= kConnectorWidth) {
-          store(filling_condition_entry(s_), kConditionConnector + c.connector_index - 1, std::string_view(&ch, 1));
+          store(filling_condition_entry(*this), kConditionConnector + c.connector_index - 1, std::string_view(&ch, 1));
           ++c.connector_index;
         } else {
-          fail_validation(s_, kSyntaxError);  // a connector of more than 8 characters
+          fail_validation(*this, kSyntaxError);  // a connector of more than 8 characters
         }
         ++c.scan_position;
         break;
@@ -816,20 +783,20 @@ void Pvltrix::emit_sort_field(uint16_t i) {
   std::span<const char> entry = sort_field_entry(c, i);
   if (entry.empty()) return;
   std::span<char> text(c.work_text);
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
-  put(s_, text, c.write_pointer, ",");
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
-  put(s_, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
+  put(*this, text, c.write_pointer, ",");
   const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
   const char letter = format_letter(std::string_view(format.data(), 2));
-  put(s_, text, c.write_pointer, std::string_view(&letter, 1));
-  put(s_, text, c.write_pointer, ",");
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldOrder, 1));
+  put(*this, text, c.write_pointer, std::string_view(&letter, 1));
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldOrder, 1));
   if (i != c.sort_field_count) {
-    put(s_, text, c.write_pointer, ",");
+    put(*this, text, c.write_pointer, ",");
     return;
   }
-  put(s_, text, c.write_pointer, ")");
+  put(*this, text, c.write_pointer, ")");
   s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
   s_.sort_field_text = c.work_text;
 }
@@ -839,18 +806,18 @@ void Pvltrix::emit_sum_field(uint16_t i) {
   std::span<const char> entry = sort_field_entry(c, i);
   if (entry.empty()) return;
   std::span<char> text(c.work_text);
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
-  put(s_, text, c.write_pointer, ",");
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
-  put(s_, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
+  put(*this, text, c.write_pointer, ",");
   const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
   const char letter = format_letter(std::string_view(format.data(), 2));
-  put(s_, text, c.write_pointer, std::string_view(&letter, 1));
+  put(*this, text, c.write_pointer, std::string_view(&letter, 1));
   if (i != c.sum_last_entry) {
-    put(s_, text, c.write_pointer, ",");
+    put(*this, text, c.write_pointer, ",");
     return;
   }
-  put(s_, text, c.write_pointer, ")");
+  put(*this, text, c.write_pointer, ")");
   s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
   s_.sort_field_text = c.work_text;
 }
@@ -864,27 +831,27 @@ void Pvltrix::emit_condition(uint16_t i) {
     return;
   }
   std::span<char> text(s_.condition_text);
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionPosition, 5));
-  put(s_, text, c.write_pointer, ",");
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionLength, 3));
-  put(s_, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionPosition, 5));
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionLength, 3));
+  put(*this, text, c.write_pointer, ",");
 
   const std::array<char, 2> format = effective_format(c, entry, kConditionFormat);
   const std::string_view format_text(format.data(), 2);
   if (format_text == "CH") {
-    put(s_, text, c.write_pointer, "C");
+    put(*this, text, c.write_pointer, "C");
   } else if (format_text == "~~") {
-    put(s_, text, c.write_pointer, "&H");
+    put(*this, text, c.write_pointer, "&H");
   } else {
-    put(s_, text, c.write_pointer, "  ");
+    put(*this, text, c.write_pointer, "  ");
     if (s_.error_found == '0') {
-      rt::rt_display(kFormatLine);  // on the console, online too
-      fail_validation(s_, kSyntaxError);
+      display(kFormatLine);  // on the console, online too
+      fail_validation(*this, kSyntaxError);
     }
   }
-  put(s_, text, c.write_pointer, ",");
-  put(s_, text, c.write_pointer, std::string_view(entry.data() + kConditionOperator, 2));
-  put(s_, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionOperator, 2));
+  put(*this, text, c.write_pointer, ",");
 
   // The value goes out translated to EBCDIC between its quotes when that is
   // the character set; the table keeps the typed value for a re-emission.
@@ -902,18 +869,18 @@ void Pvltrix::emit_condition(uint16_t i) {
                                                      value.size() - inner)});
     }
   }
-  put(s_, text, c.write_pointer, std::string_view(value.data(), stored));
+  put(*this, text, c.write_pointer, std::string_view(value.data(), stored));
 
   const std::string_view connector(entry.data() + kConditionConnector, kConnectorWidth);
   if (connector[0] != ' ') {
-    put(s_, text, c.write_pointer, connector.substr(0, std::min(connector.find(' '), kConnectorWidth)));
+    put(*this, text, c.write_pointer, connector.substr(0, std::min(connector.find(' '), kConnectorWidth)));
     return;
   }
   if (i == c.condition_count) {
-    put(s_, text, c.write_pointer, ")");
+    put(*this, text, c.write_pointer, ")");
     s_.condition_text_length = condition_length(s_, c.write_pointer);
   } else {
-    put(s_, text, c.write_pointer, ",");
+    put(*this, text, c.write_pointer, ",");
   }
 }
 

@@ -128,7 +128,7 @@ TEST_P(PanelBytes, TextDefinition) {
 INSTANTIATE_TEST_SUITE_P(Panels, PanelBytes, ::testing::ValuesIn(kPanels),
                          [](const ::testing::TestParamInfo<PanelExpectation>& info) { return info.param.name; });
 
-// The items of a definition, in order.
+// The items of a definition, in order (they point into the definition).
 std::vector<PanelTextItem> items_of(const std::vector<uint8_t>& definition) {
   std::vector<PanelTextItem> items;
   PanelTextReader reader(definition);
@@ -151,7 +151,8 @@ TEST(PanelTexts, SampleItemsInDefinitionOrder) {
   EXPECT_EQ(text_of(items[68]), "=End");
   EXPECT_EQ((std::vector<int>{items[68].row, items[68].column, items[68].attribute}), (std::vector<int>{24, 16, 0x02}));
 
-  std::vector<PanelTextItem> help = items_of(make_qxsort2().text_definition);
+  PanelSet q2 = make_qxsort2();
+  std::vector<PanelTextItem> help = items_of(q2.text_definition);
   EXPECT_EQ(help[0].attribute, 0x07);
   EXPECT_EQ(help[1].count, 80 + 29);
   EXPECT_EQ(text_of(help[2]), " VELTRIX HELP SCREEN ONE ");
@@ -164,7 +165,8 @@ TEST(PanelTexts, SampleItemsInDefinitionOrder) {
   EXPECT_EQ(text_of(*quote), " parameters.       The format of either is \"");
   EXPECT_EQ(help.back().count, 80 + 52);
 
-  std::vector<PanelTextItem> page_two = items_of(make_qxsort4().text_definition);
+  PanelSet q4 = make_qxsort4();
+  std::vector<PanelTextItem> page_two = items_of(q4.text_definition);
   EXPECT_TRUE(std::none_of(page_two.begin(), page_two.end(),
                            [](const PanelTextItem& i) { return i.row == 22 || i.row == 23; }));
   EXPECT_EQ(text_of(page_two[2]), " VELTRIX HELP SCREEN TWO ");

@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "../../runtime/tests/scratch_dir.h"
-#include "absearch.h"
-#include "imsaae.h"
-#include "imsnum2.h"
 #include "line_files.h"
 #include "pvltrix.h"
-#include "qxsort_panels.h"
+#include "utility_fixture.h"
 
 namespace sortutil {
 namespace {
@@ -24,37 +20,18 @@ namespace {
 // What an earlier pass left in the SortFieldText.
 constexpr std::string_view kEarlierText = "KEPT)";
 
-class SortcntlTest : public ::testing::Test {
+class SortcntlTest : public testing::UtilityTest {
  protected:
   SortcntlTest() {
-    programs.add("_PVLTRIX", make_veltrix_main);
-    programs.add("ABSEARCH", panels::make_absearch);
-    programs.add("IMSNUM2", panels::make_imsnum2);
-    programs.add("IMSAAE", panels::make_imsaae);
-    main = static_cast<Pvltrix*>(programs.load("_PVLTRIX"));
-    ProgramState& s = main->state();
-    if (s.fields().empty()) s.qxsort1 = make_qxsort1();
+    utility().attach_file_areas();
+    ProgramState& s = state();
     std::fill(s.fields().begin(), s.fields().end(), ' ');
-    s.file.file_name = rt::item(s.open_file_name);
-    s.file.record_area = rt::item(s.file_record);
     s.character_set = 'A';
     set_field(recfm, "F");
     set_field(sortcntl_dsn, "SORTCNTL.TXT");
     s.sort_field_text.fill(' ');
     std::copy(kEarlierText.begin(), kEarlierText.end(), s.sort_field_text.begin());
     s.sort_field_text_length = static_cast<uint16_t>(kEarlierText.size());
-    console = std::tmpfile();
-    rt::set_console_streams(nullptr, console);
-  }
-  ~SortcntlTest() override {
-    rt::set_console_streams(nullptr, nullptr);
-    std::fclose(console);
-  }
-
-  ProgramState& state() { return main->state(); }
-  void set_field(SortField f, std::string_view text) {
-    std::span<char> field = state().field(f);
-    for (std::size_t i = 0; i < field.size(); ++i) field[i] = i < text.size() ? text[i] : ' ';
   }
 
   // One validation pass over the data set: read it to its end, close it, and
@@ -73,10 +50,10 @@ class SortcntlTest : public ::testing::Test {
     s.cntl.reemit_sort_fields = '0';
     s.cntl.reemit_conditions = '0';
     int steps = 0;
-    while (s.read_done != '1' && steps++ < 1000) main->read_sortcntl_step();
+    while (s.read_done != '1' && steps++ < 1000) utility().read_sortcntl_step();
     ASSERT_EQ(s.read_done, '1') << "the reader did not come to the end";
     rt::rt_file_operation(rt::FILE_CLOSE, s.file);
-    main->reemit_after_read();
+    utility().reemit_after_read();
   }
 
   std::string sort_text() {
@@ -97,18 +74,6 @@ class SortcntlTest : public ::testing::Test {
     std::string text(line.begin(), line.end());
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
-  std::string console_output() {
-    std::fflush(console);
-    std::rewind(console);
-    std::string text;
-    for (int ch; (ch = std::fgetc(console)) != EOF;) text.push_back(static_cast<char>(ch));
-    return text;
-  }
-
-  rt::testing::ScratchDir dir;
-  rt::ProgramTable programs;
-  Pvltrix* main = nullptr;
-  std::FILE* console = nullptr;
 };
 
 struct Case {
@@ -128,6 +93,10 @@ const Case kCases[] = {
      ""},
     {"SUM fields without format take FORMAT=",
      {" SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=(20,5,30,4),FORMAT=PD"},
+     "00001,006,C,A) SUM(00020,005,P,00030,004,P)",
+     ""},
+    {"a SUM list going on in the next record",
+     {" SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=(20,5,PD,", "            30,4,PD)"},
      "00001,006,C,A) SUM(00020,005,P,00030,004,P)",
      ""},
     {"SUM NONE", {" SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=NONE"}, "00001,006,C,A) SUM()", ""},
@@ -324,14 +293,14 @@ TEST_F(SortcntlTest, FormatOtherThanChShowsTheConsoleLineOnce) {
   translate({" INCLUDE COND=((1,3,PD,EQ,'1'),OR,(5,2,BI,EQ,'2'))"});
   EXPECT_EQ(condition_text(), "INC((00001,003,  ,EQ,\"1\"),OR,(00005,002,  ,EQ,\"2\"))");
   EXPECT_EQ(message(), "INCLUDE/OMIT SYNTAX ERROR");
-  EXPECT_EQ(console_output(), "VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS\n");
+  EXPECT_EQ(console(), "VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS\n");
 }
 
 TEST_F(SortcntlTest, AnEarlierFailureKeepsItsMessage) {
   set_field(message_line, "SORTOUT DSN REQUIRED");
   translate({" INCLUDE COND=(1,3,PD,EQ,'1')"}, '1');
   EXPECT_EQ(message(), "SORTOUT DSN REQUIRED");
-  EXPECT_EQ(console_output(), "");
+  EXPECT_EQ(console(), "");
 }
 
 TEST_F(SortcntlTest, ListsUpToTheTablesRoomAreWhole) {
