@@ -104,10 +104,13 @@ void Pvltrix::run_engine() {
     if (blank != s_.sort_field_text.end()) *blank = ')';
   }
 
-  // 4-5. The field text, and in batch the conditions one blank after it.
+  // 4-5. The field text, and the conditions one blank after it. Online runs
+  // take the conditions of their SORTCNTL data set too: left out, its INCLUDE
+  // or OMIT would be checked and then silently not applied. (Only a SORTCNTL
+  // data set sets conditions_present; the panel has no condition lines.)
   std::fill(control.begin() + kFieldArea, control.begin() + kFieldAreaEnd, ' ');
   std::copy(s_.sort_field_text.begin(), s_.sort_field_text.end(), control.begin() + kFieldArea);
-  if (batch && s_.conditions_present != 0) {
+  if (s_.conditions_present != 0) {
     const std::size_t at = kFieldArea + std::min<std::size_t>(s_.sort_field_text_length, s_.sort_field_text.size()) + 1;
     const std::size_t length = std::min<std::size_t>(s_.condition_text_length, s_.condition_text.size());
     std::copy_n(s_.condition_text.begin(), std::min(length, kFieldAreaEnd - at), control.begin() + at);

@@ -21,10 +21,7 @@ constexpr uint16_t kMostSortinNames = 5;
 // going; on the first READ the file then counts as holding no card.
 bool read_gave_no_card(const rt::FileStatus& status) { return status.first() != '0'; }
 
-void put_padded(std::span<char> area, std::string_view text) {
-  std::fill(area.begin(), area.end(), ' ');
-  std::copy_n(text.begin(), std::min(text.size(), area.size()), area.begin());
-}
+using area::put_padded;
 
 }  // namespace
 

@@ -20,6 +20,24 @@
 
 namespace sortutil {
 
+// The comparisons and moves of the program's fixed-width character areas.
+namespace area {
+// A character is above blank when it is above the blank in code order.
+inline bool above_blank(char c) { return static_cast<unsigned char>(c) > ' '; }
+// A text compares above blanks when its first character that is not a blank
+// is above the blank.
+inline bool above_blanks(std::span<const char> text) {
+  for (char c : text)
+    if (c != ' ') return above_blank(c);
+  return false;
+}
+// The text into the area: cut at its width, padded with blanks.
+inline void put_padded(std::span<char> to, std::span<const char> text) {
+  const std::size_t n = text.size() < to.size() ? text.size() : to.size();
+  for (std::size_t i = 0; i < to.size(); ++i) to[i] = i < n ? text[i] : ' ';
+}
+}  // namespace area
+
 // The two builds of the utility: one source, the difference as a value.
 struct UtilityBuild {
   std::string_view version;  // shown in the banner "- VELTRIX Ver 1.1.01 --- "

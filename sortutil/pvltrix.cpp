@@ -26,14 +26,8 @@ constexpr std::size_t kMessageWidth = 25;
 constexpr std::size_t kHelpCommandWidth = 8;
 constexpr std::string_view kValidationAbend = "VELTRIX ABEND - EXECUTION TERMINATED HIT ENTER TO END VELTRIX";
 
-bool above_blank(char c) { return static_cast<unsigned char>(c) > ' '; }
-
-// A field compares above blanks when its first character that is not a blank
-// is above the blank in code order.
-bool above_blanks(std::span<const char> text) {
-  auto it = std::find_if(text.begin(), text.end(), [](char c) { return c != ' '; });
-  return it != text.end() && above_blank(*it);
-}
+using area::above_blank;
+using area::above_blanks;
 
 void fill(std::span<char> area, char c) { std::fill(area.begin(), area.end(), c); }
 
@@ -319,11 +313,7 @@ void Pvltrix::set_message_colour(uint16_t colour) {
   state.set_u16(1, colour);
 }
 
-void Pvltrix::set_message(std::string_view message) {
-  std::span<char> line = s_.field(message_line);
-  fill(line, ' ');
-  std::copy_n(message.begin(), std::min(message.size(), line.size()), line.begin());
-}
+void Pvltrix::set_message(std::string_view message) { area::put_padded(s_.field(message_line), message); }
 
 void Pvltrix::flag_error(SortField f, std::string_view message) {
   set_cursor_flag(f);

@@ -16,13 +16,6 @@ constexpr std::size_t kInputSlotWidth = 46;
 constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
                                                     sortin_dsn_5};
 
-bool above_blank(char c) { return static_cast<unsigned char>(c) > ' '; }
-
-bool above_blanks(std::span<const char> text) {
-  auto it = std::find_if(text.begin(), text.end(), [](char c) { return c != ' '; });
-  return it != text.end() && above_blank(*it);
-}
-
 bool all_blank(std::span<const char> text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -31,11 +24,9 @@ bool equals(std::span<const char> text, std::string_view value) {
   return std::string_view(text.data(), text.size()) == value;
 }
 
-// text, padded with blanks (or cut) to the area's width.
-void put_padded(std::span<char> area, std::span<const char> text) {
-  std::fill(area.begin(), area.end(), ' ');
-  std::copy_n(text.begin(), std::min(text.size(), area.size()), area.begin());
-}
+using area::above_blank;
+using area::above_blanks;
+using area::put_padded;
 
 }  // namespace
 

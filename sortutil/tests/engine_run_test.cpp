@@ -102,8 +102,8 @@ TEST_F(EngineRun, ABatchRunHandsTheEngineTheTextsOfItsJcl) {
        "W(D:) "},
       {"conditions with the ASCII option", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n",
        "JOB.JCL ASCII", "", "00001,006,C,A) INC(00020,002,C,EQ,\"NY\") ", ""},
-      {"conditions translated to EBCDIC", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL",
-       "", "00001,006,C,A) INC(00020,002,C,EQ,\"\xD5\xE8\") ", ""},
+      {"conditions translated to EBCDIC", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL", "",
+       "00001,006,C,A) INC(00020,002,C,EQ,\"\xD5\xE8\") ", ""},
   };
   rt::testing::write_file("A.DAT", "");
   rt::testing::write_file("B.DAT", "");
@@ -160,11 +160,13 @@ TEST_F(EngineRun, BatchConditionsFollowTheFieldTextAfterOneBlank) {
   EXPECT_EQ(control_text(),
             layout('S', "00001,006,C,A) SUM(00020,005,P) INC(00020,002,C,EQ,\"NY\") ", "", "", "R(00080) "));
 
-  // Online runs leave the conditions out.
+  // Online runs take them too. The field text's first blank became the
+  // closing parenthesis that every online field text gets.
   r.batch = '0';
   prepare(r);
   utility().run_engine();
-  EXPECT_EQ(control_text().find("INC("), std::string::npos);
+  EXPECT_EQ(control_text(),
+            layout('S', "00001,006,C,A))SUM(00020,005,P) INC(00020,002,C,EQ,\"NY\") ", "", "", "R(00080) "));
 }
 
 TEST_F(EngineRun, FiveInputsAndALongOutputName) {

@@ -110,6 +110,28 @@ TEST_F(PanelLoop, TheTextTheEngineReceivesFromTypedFields) {
   EXPECT_TRUE(bridge_log().control_text.ends_with(" R(00010) "));
 }
 
+TEST_F(PanelLoop, ASortcntlDataSetBringsItsConditionsToTheEngine) {
+  record_engine_calls();
+  write_file("in.dat", "X");
+  write_file("cntl.txt", "  OMIT COND=(1,2,CH,EQ,'AB')\n  SORT FIELDS=(1,6,CH,A)\n");
+  run_online("S{Tab}in.dat{Tab}10{Tab}F{Tab}{Tab}{Tab}{Tab}out.dat{Tab}{Tab}cntl.txt{Enter}{F3}");
+  ASSERT_EQ(bridge_log().calls, 1);
+  EXPECT_TRUE(bridge_log().control_text.starts_with("S(00001,006,C,A))OM(00001,002,C,EQ,\"\xC1\xC2\") "))
+      << bridge_log().control_text;
+
+  // The engine takes the text: the same job on the real bridge omits the
+  // record whose key is "AB" in EBCDIC.
+  programs.add("__SMFCB", make_smfcb);
+  programs.cancel("__SMFCB");
+  programs.cancel("_PVLTRIX");
+  programs.cancel("PNXSIO");
+  write_file("in.dat", "\xC1\xC2\r\nAB\r\n");
+  write_file("cntl.txt", "  OMIT COND=(1,2,CH,EQ,'AB')\n  SORT FIELDS=(1,2,CH,A)\n");
+  run_online("S{Tab}in.dat{Tab}4{Tab}F{Tab}{Tab}{Tab}{Tab}out.dat{Tab}{Tab}cntl.txt{Enter}{F3}");
+  EXPECT_EQ(field(message_line), "RECORDS SORTED=      1   ");
+  EXPECT_EQ(read_file("OUT.DAT"), "AB\r\n");
+}
+
 TEST_F(PanelLoop, OnlineUseEndsWithTheStatusOfItsLastRun) {
   record_engine_calls();
   write_file("in.dat", "X");
