@@ -161,7 +161,7 @@ struct Job {
   int expected_exit = 0;
   std::string expected_console;
   std::string expected_output;  // of OUT.DAT; empty: not checked
-  std::string drive_spec;       // KORAX_DRIVES; empty: not set
+  std::string drive_table;      // KORAX_DRIVES; empty: not set
   std::string program_path = VELTRIX_BINARY;
   std::string typed_input;
 
@@ -181,7 +181,7 @@ struct Job {
   }
   Job& console(std::string text) { return set(expected_console, std::move(text)); }
   Job& output(std::string bytes) { return set(expected_output, std::move(bytes)); }
-  Job& drives(std::string spec) { return set(drive_spec, std::move(spec)); }
+  Job& drives(std::string table) { return set(drive_table, std::move(table)); }
   Job& program(std::string path) { return set(program_path, std::move(path)); }
   Job& typed(std::string text) { return set(typed_input, std::move(text)); }
 
@@ -202,7 +202,7 @@ void run_jobs(const std::vector<Job>& jobs) {
       else
         write_file(dir.path() / name, bytes);
     }
-    Outcome o = run_program(job.program_path, dir.path(), job.arg_list, job.typed_input, job.drive_spec);
+    Outcome o = run_program(job.program_path, dir.path(), job.arg_list, job.typed_input, job.drive_table);
     EXPECT_EQ(o.exit_code, job.expected_exit) << job.what << "\n" << o.errors;
     EXPECT_EQ(o.console, job.expected_console) << job.what;
     if (!job.expected_output.empty()) {

@@ -17,6 +17,8 @@ using rt::testing::write_file;
 
 class PanelLoop : public UtilityTest {
  protected:
+  explicit PanelLoop(const UtilityBuild& build = kVeltrix) : UtilityTest(build) {}
+
   // Runs the utility online with the keys; the exit code's RETURN-CODE.
   int run_online(std::string_view keys) {
     EXPECT_TRUE(screen.device().push_keys(keys)) << keys;
@@ -61,6 +63,16 @@ TEST_F(PanelLoop, TheFirstPanelShowsTheBannerAndEmptyFieldsAsTildes) {
   EXPECT_EQ(text_at(shown, 4, 17, 1), "~");
   EXPECT_EQ(shown.cursor_row, 3);  // on the SORT mark
   EXPECT_EQ(shown.cursor_column, 16);
+}
+
+class PveltrixPanelLoop : public PanelLoop {
+ protected:
+  PveltrixPanelLoop() : PanelLoop(kPveltrix) {}
+};
+
+TEST_F(PveltrixPanelLoop, ShowsItsOwnVersion) {
+  EXPECT_EQ(run_online("{F3}"), 0);
+  EXPECT_EQ(text_at(images().at(0), 1, 56, 25), "- VELTRIX Ver 1.1.00 --- ");
 }
 
 TEST_F(PanelLoop, OtherKeysAreRefusedAndTheFieldsKept) {
