@@ -378,9 +378,10 @@ void Pvltrix::classify_statement() {
 void Pvltrix::take_format_option() {
   SortcntlState& c = s_.cntl;
   for (std::string_view pattern : {std::string_view(",FORMAT="), std::string_view(" FORMAT=")}) {
-    if (!search_text(c.work_copy, pattern)) continue;
+    uint16_t position = 0;  // 1-based
+    if (!search_text(c.work_copy, pattern, &position)) continue;
     // The option's two letters follow the pattern; they are cut out with it.
-    const std::size_t at = s_.search.number(se::match_position) + pattern.size();  // 1-based
+    const std::size_t at = position + pattern.size();
     for (std::size_t k = 0; k < 2; ++k) {
       const std::size_t col = at + k;
       c.default_format[k] = col <= kColumns ? c.work_copy[col - 1] : ' ';
