@@ -366,7 +366,7 @@ void Pvltrix::sound_bell() { rt::rt_display_no_newline("\a"); }
 void Pvltrix::accept_character(char* target) { rt::rt_accept_console(rt::Item(reinterpret_cast<uint8_t*>(target), 1)); }
 
 void Pvltrix::hit_enter_to_continue() {
-  display_no_newline("HIT ENTER TO CONTINUE  ");
+  display("HIT ENTER TO CONTINUE  ");
   sound_bell();
   accept_character(&s_.end_of_run);
 }

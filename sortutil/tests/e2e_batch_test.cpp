@@ -101,7 +101,7 @@ std::string padded(std::string_view text, std::size_t width) {
 }
 
 const std::string kAbend = "VELTRIX ABEND - EXECUTION TERMINATED\n";
-const std::string kHitEnter = "HIT ENTER TO CONTINUE  \a";
+const std::string kHitEnter = "HIT ENTER TO CONTINUE  \n\a";
 const std::string kValidationAbend = "VELTRIX ABEND - EXECUTION TERMINATED HIT ENTER TO END VELTRIX\n";
 std::string sorted(int count) {
   std::string digits = count == 0 ? "" : std::to_string(count);

@@ -289,9 +289,9 @@ TEST_F(EngineRun, BatchFailureEndsTheProcessWithTheStatus) {
   const FailureCase cases[] = {
       {"a status without a table row", &kVeltrix, '0', 207, 207, abend + "SORT ENDED RC= 00207     \n"},
       {"a status above 255", &kVeltrix, '0', 10306, 255, abend + "INCLUDE & OMIT CONFLICT  \n"},
-      {"with PAUSE", &kVeltrix, '1', 201, 201, abend + "SYNTAX ERROR IN SORTCNTL \nHIT ENTER TO CONTINUE  \a"},
+      {"with PAUSE", &kVeltrix, '1', 201, 201, abend + "SYNTAX ERROR IN SORTCNTL \nHIT ENTER TO CONTINUE  \n\a"},
       {"PVELTRIX always waits", &kPveltrix, '0', 214, 214,
-       abend + "OPEN ERROR - LOCKED      \nHIT ENTER TO CONTINUE  \a"},
+       abend + "OPEN ERROR - LOCKED      \nHIT ENTER TO CONTINUE  \n\a"},
   };
   for (const FailureCase& c : cases) {
     rt::ProgramTable table;

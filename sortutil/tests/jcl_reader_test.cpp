@@ -130,9 +130,9 @@ TEST_F(MissingJcl, EndsWithTheTwoLinesAndExitCode12) {
       {"missing", false, false, "none.jcl",
        "VELTRIX ABEND - EXECUTION TERMINATED\nBATCH JCL DSN NOT FOUND - " + name79 + "\n"},
       {"empty, with PAUSE", false, true, "empty.jcl pause",
-       "VELTRIX ABEND - EXECUTION TERMINATED\nBATCH JCL FILE EMPTY - " + empty79 + "\nHIT ENTER TO CONTINUE  \a"},
+       "VELTRIX ABEND - EXECUTION TERMINATED\nBATCH JCL FILE EMPTY - " + empty79 + "\nHIT ENTER TO CONTINUE  \n\a"},
       {"missing, PVELTRIX always waits", true, false, "none.jcl",
-       "VELTRIX ABEND - EXECUTION TERMINATED\nBATCH JCL DSN NOT FOUND - " + name79 + "\nHIT ENTER TO CONTINUE  \a"},
+       "VELTRIX ABEND - EXECUTION TERMINATED\nBATCH JCL DSN NOT FOUND - " + name79 + "\nHIT ENTER TO CONTINUE  \n\a"},
   };
   for (const MissingCase& c : cases) {
     rt::ProgramTable table;
