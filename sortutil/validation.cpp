@@ -24,6 +24,18 @@ bool equals(std::span<const char> text, std::string_view value) {
   return std::string_view(text.data(), text.size()) == value;
 }
 
+// The engine takes a file name only up to the first '/' of its text and
+// reads it as a token that "+", ",", "[" and "]" end (names holding them are
+// no DOS names): a name holding one of them before its first blank would be
+// read or written as another file.
+bool reaches_engine_whole(std::span<const char> name) {
+  for (char c : name) {
+    if (c == ' ') break;
+    if (c == '/' || c == '+' || c == ',' || c == '[' || c == ']') return false;
+  }
+  return true;
+}
+
 using area::above_blank;
 using area::above_blanks;
 using area::put_padded;
@@ -55,7 +67,7 @@ void Pvltrix::validate_parameters() {
     s_.dataset_missing = '0';
     put_padded(s_.open_file_name, s_.field(f));
     test_dataset();
-    if (s_.dataset_missing == '1') flag_error(f, "DATASET NOT FOUND");
+    if (s_.dataset_missing == '1' || !reaches_engine_whole(s_.field(f))) flag_error(f, "DATASET NOT FOUND");
     std::span<char> slot(s_.input_list.data() + kInputSlotWidth * s_.input_slot_count, kInputSlotWidth);
     put_padded(slot, s_.field(f));
     ++s_.input_slot_count;
@@ -85,7 +97,8 @@ void Pvltrix::validate_parameters() {
   } else {
     put_padded(s_.open_file_name, s_.field(sortout_dsn));
     rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
-    if (!(opened == "00") && !(opened == "35")) flag_error(sortout_dsn, "SORTOUT DSN INVALID");
+    if ((!(opened == "00") && !(opened == "35")) || !reaches_engine_whole(s_.field(sortout_dsn)))
+      flag_error(sortout_dsn, "SORTOUT DSN INVALID");
     file_operation(rt::FILE_CLOSE);
   }
 

@@ -319,6 +319,12 @@ TEST(VeltrixBatch, FailingJobs) {
           .exit_code(12)
           .console("SORTOUT DSN REQUIRED     \n" + kValidationAbend)
           .typed("\n"),
+      Job("a SORTOUT name that the engine would take only up to its '/': OUT.DAT is left alone")
+          .jcl("//SORTIN DD DSN=A.DAT,DCB=(LRECL=10,RECFM=F)\n//SORTOUT DD DSN=OUT.DAT/SORTED\n" + sort_1_6)
+          .files({{"A.DAT", kA}, {"OUT.DAT", "keep me\r\n"}})
+          .exit_code(12)
+          .console("SORTOUT DSN INVALID      \n" + kValidationAbend)
+          .output("keep me\r\n"),
       Job("RECFM F without LRECL")
           .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(RECFM=F)"))
           .files({{"A.DAT", kA}})

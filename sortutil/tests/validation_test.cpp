@@ -28,6 +28,8 @@ class Validation : public UtilityTest {
     write_file("in2.dat", "BBBB\n");
     write_file("out.dat", "keep me\n");
     std::filesystem::create_directory("adir");
+    write_file("adir/in3.dat", "CCCC\n");
+    write_file("in1+2.dat", "DDDD\n");
   }
 
   // A fresh program with the valid base fields and the case's changes, validated.
@@ -76,6 +78,16 @@ TEST_F(Validation, ChecksGiveTheirMessageAndFlagTheirFields) {
       {"no SORTOUT", {{sortout_dsn, ""}}, "SORTOUT DSN REQUIRED", {sortout_dsn}},
       {"a SORTOUT that does not exist yet", {{sortout_dsn, "NEW.DAT"}}, "", {}},
       {"a SORTOUT that cannot be opened for I-O", {{sortout_dsn, "ADIR"}}, "SORTOUT DSN INVALID", {sortout_dsn}},
+      // The engine takes a name up to its first '/' and as its first token:
+      // such a SORTOUT would be written under another name (here over OUT.DAT).
+      {"a SORTOUT that the engine would cut at a '/'", {{sortout_dsn, "OUT.DAT/X"}}, "SORTOUT DSN INVALID",
+       {sortout_dsn}},
+      {"a SORTOUT that the engine would cut at a '+'", {{sortout_dsn, "OUT.DAT+X"}}, "SORTOUT DSN INVALID",
+       {sortout_dsn}},
+      {"a SORTIN that opens but would reach the engine cut at a '/'", {{sortin_dsn_2, "ADIR/IN3.DAT"}},
+       "DATASET NOT FOUND", {sortin_dsn_2}},
+      {"a SORTIN that opens but would reach the engine as two names", {{sortin_dsn_2, "IN1+2.DAT"}},
+       "DATASET NOT FOUND", {sortin_dsn_2}},
       {"a lower-case work drive", {{work_drive, "c"}}, "SORT WORK DRIVE INVALID  ", {work_drive}},
       {"a work drive that is no letter", {{work_drive, "1"}}, "SORT WORK DRIVE INVALID  ", {work_drive}},
       {"an upper-case work drive", {{work_drive, "D"}}, "", {}},
