@@ -5,6 +5,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,7 +292,10 @@ class TerminalScreen : public ScreenDevice {
       wtimeout(stdscr, timeout);
       wint_t c;
       int result = wget_wch(stdscr, &c);
-      if (result == ERR) return std::nullopt;
+      if (result == ERR) {
+        if (terminal_gone()) end_without_terminal();
+        return std::nullopt;
+      }
       std::optional<KeyStroke> key;
       if (result == KEY_CODE_YES) {
         if (c == KEY_RESIZE) {
@@ -311,6 +315,22 @@ class TerminalScreen : public ScreenDevice {
       }
       return key;
     }
+  }
+
+  // Whether the terminal has hung up or closed: no key can come any more.
+  static bool terminal_gone() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // A program that waits for keys cannot go on without its terminal, even
+  // where hangups are ignored: it would wait for ever, reading nothing. It
+  // ends as a hangup ends it.
+  [[noreturn]] void end_without_terminal() {
+    stop();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
   }
 
   // Esc alone, or Alt with a key: terminals send Alt-x as Esc then x.

@@ -8,7 +8,8 @@
 // cursor shows as a block or an underline where the terminal can change its
 // shape. A terminal smaller than the screen shows a message instead of the
 // screen until it is made large enough. The terminal is given back as it was
-// when the backend ends, at exit and on a terminating signal.
+// when the backend ends, at exit and on a terminating signal. A terminal that
+// hangs up while keys are awaited ends the process as a hangup does.
 #pragma once
 
 #include <memory>

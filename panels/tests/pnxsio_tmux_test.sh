@@ -194,6 +194,20 @@ expect_row 25 "²─█"
 tmx send-keys -t interrupt C-c
 expect_end 130
 
+# --- A terminal that goes away ends the program, even with hangups ignored -
+results="$work/hangup.results"
+tmx new-session -d -s hangup -x 80 -y 25 \
+  sh -c 'trap "" HUP; LANG=C.UTF-8 exec "$@"' sh "$demo" "$results"
+session=hangup
+expect_row 25 "²─█"
+pid=$(sed -n 's/^pid=//p' "$results")
+tmx kill-session -t hangup
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+if ! wait_until gone; then
+  fail "the program goes on without its terminal"
+  kill -KILL "$pid" 2>/dev/null
+fi
+
 if ((failures > 0)); then
   echo "$failures check(s) failed"
   exit 1
