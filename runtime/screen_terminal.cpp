@@ -6,6 +6,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -97,6 +98,7 @@ class TerminalScreen : public ScreenDevice {
     cbreak();
     noecho();
     nonl();
+    keys_not_flow_control();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     set_escdelay(25);
@@ -161,6 +163,17 @@ class TerminalScreen : public ScreenDevice {
   VideoConfig video_config() const override { return VideoConfig{}; }
 
  private:
+  // Ctrl-S and Ctrl-Q are keys of the PC keyboard. As the terminal's flow
+  // control, Ctrl-S would stop the program's output, and with it the
+  // program, until Ctrl-Q. The shell's modes, IXON with them, come back when
+  // curses ends.
+  static void keys_not_flow_control() {
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+  }
+
   void start_colours() {
     if (!has_colors() || start_color() == ERR) return;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0: light grey on black

@@ -159,6 +159,16 @@ tmx send-keys -t panel F3
 expect_result "$results" $((n + 1)) "key=003D "
 expect_end 0
 
+# --- Ctrl-S is a key, not the terminal's flow control that freezes the screen
+results="$work/xoff.results"
+start xoff 80 25 "$results"
+expect_cursor 10,2
+tmx send-keys -t xoff C-s a
+expect_row 3 "NAME ===> ‼A"
+tmx send-keys -t xoff F3
+expect_result "$results" 1 "key=003D row=2 col=12 name=["$'\x13'"A        ]"
+expect_end 0
+
 # --- One field keyed through the screen items -----------------------------
 results="$work/field.results"
 start field 80 25 "$results" --field
