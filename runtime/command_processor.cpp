@@ -270,6 +270,10 @@ void xcopy(const std::vector<std::string>& words, Output& out) {
     return refuse("Invalid path - " + paths[1]);
   std::size_t slash = source.find_last_of('/');
   std::string target = join_path(dir, slash == std::string::npos ? source : source.substr(slash + 1));
+  // Opening the target for writing would empty the source when they are one file.
+  struct stat existing;
+  if (stat(target.c_str(), &existing) == 0 && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+    return refuse("File cannot be copied onto itself");
   out.line(paths[0]);
   // The copy keeps the source's permissions, so that a copied program runs.
   bool ok = copy_file(source, target, st.st_mode & 0777);

@@ -8,7 +8,8 @@
 //     the blank) send the command's output to a file, replaced or appended;
 //   - XCOPY source directory [/V] is built in: it copies one file into a
 //     directory under the file's name and, with /V, reads both back and
-//     compares them (a copy that differs is removed);
+//     compares them (a copy that differs is removed); a file is never
+//     copied onto itself;
 //   - any other command names a program, found as DOS finds it: the name as
 //     given, then with .COM, .EXE and .BAT (a name with an extension only as
 //     given), in the current directory and then in each directory of PATH,

@@ -5,6 +5,8 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +98,7 @@ class TerminalScreen : public ScreenDevice {
     cbreak();
     noecho();
     nonl();
+    keys_not_flow_control();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     set_escdelay(25);
@@ -160,6 +163,17 @@ class TerminalScreen : public ScreenDevice {
   VideoConfig video_config() const override { return VideoConfig{}; }
 
  private:
+  // Ctrl-S and Ctrl-Q are keys of the PC keyboard. As the terminal's flow
+  // control, Ctrl-S would stop the program's output, and with it the
+  // program, until Ctrl-Q. The shell's modes, IXON with them, come back when
+  // curses ends.
+  static void keys_not_flow_control() {
+    struct termios modes;
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+  }
+
   void start_colours() {
     if (!has_colors() || start_color() == ERR) return;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);  // pair 0: light grey on black
@@ -291,7 +305,10 @@ class TerminalScreen : public ScreenDevice {
       wtimeout(stdscr, timeout);
       wint_t c;
       int result = wget_wch(stdscr, &c);
-      if (result == ERR) return std::nullopt;
+      if (result == ERR) {
+        if (terminal_gone()) end_without_terminal();
+        return std::nullopt;
+      }
       std::optional<KeyStroke> key;
       if (result == KEY_CODE_YES) {
         if (c == KEY_RESIZE) {
@@ -311,6 +328,22 @@ class TerminalScreen : public ScreenDevice {
       }
       return key;
     }
+  }
+
+  // Whether the terminal has hung up or closed: no key can come any more.
+  static bool terminal_gone() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+  }
+
+  // A program that waits for keys cannot go on without its terminal, even
+  // where hangups are ignored: it would wait for ever, reading nothing. It
+  // ends as a hangup ends it.
+  [[noreturn]] void end_without_terminal() {
+    stop();
+    signal(SIGHUP, SIG_DFL);
+    raise(SIGHUP);
+    std::_Exit(128 + SIGHUP);
   }
 
   // Esc alone, or Alt with a key: terminals send Alt-x as Esc then x.

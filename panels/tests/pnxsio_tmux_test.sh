@@ -159,6 +159,16 @@ tmx send-keys -t panel F3
 expect_result "$results" $((n + 1)) "key=003D "
 expect_end 0
 
+# --- Ctrl-S is a key, not the terminal's flow control that freezes the screen
+results="$work/xoff.results"
+start xoff 80 25 "$results"
+expect_cursor 10,2
+tmx send-keys -t xoff C-s a
+expect_row 3 "NAME ===> ‼A"
+tmx send-keys -t xoff F3
+expect_result "$results" 1 "key=003D row=2 col=12 name=["$'\x13'"A        ]"
+expect_end 0
+
 # --- One field keyed through the screen items -----------------------------
 results="$work/field.results"
 start field 80 25 "$results" --field
@@ -193,6 +203,20 @@ start interrupt 80 25 "$results"
 expect_row 25 "²─█"
 tmx send-keys -t interrupt C-c
 expect_end 130
+
+# --- A terminal that goes away ends the program, even with hangups ignored -
+results="$work/hangup.results"
+tmx new-session -d -s hangup -x 80 -y 25 \
+  sh -c 'trap "" HUP; LANG=C.UTF-8 exec "$@"' sh "$demo" "$results"
+session=hangup
+expect_row 25 "²─█"
+pid=$(sed -n 's/^pid=//p' "$results")
+tmx kill-session -t hangup
+gone() { ! kill -0 "$pid" 2>/dev/null; }
+if ! wait_until gone; then
+  fail "the program goes on without its terminal"
+  kill -KILL "$pid" 2>/dev/null
+fi
 
 if ((failures > 0)); then
   echo "$failures check(s) failed"

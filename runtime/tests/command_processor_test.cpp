@@ -67,12 +67,16 @@ TEST_F(Commands, XcopyFailuresAreLoggedAndTheProcessorStillRan) {
       {"XCOPY A:FILE > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Invalid number of parameters\r\n"},
       {"XCOPY A:FILE C:\\KORAX /S > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Invalid switch - /S\r\n"},
       {"NOSUCHPROGRAM A B > C:\\KORAX\\ISPF\\DRAVINST.LOG", "Bad command or file name\r\n"},
+      // A copy into the source's own directory would empty the source.
+      {"XCOPY A:FILE A:\\ /V > C:\\KORAX\\ISPF\\DRAVINST.LOG",
+       "File cannot be copied onto itself\r\n0 File(s) copied\r\n"},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(rt::run_command_line(k.line), 0) << k.line;
     EXPECT_EQ(log(), k.logged) << k.line;
   }
   EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/FILE"));
+  EXPECT_EQ(read_file(a + "/FILE"), "x");
 }
 
 TEST_F(Commands, ProgramsAreFoundAsDosFindsThemAndGetMappedArguments) {
