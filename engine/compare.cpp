@@ -333,14 +333,20 @@ bool Engine::evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperan
   }
 }
 
+uint16_t Engine::work_length_of(uint16_t length_code, const FieldRef& field) {
+  return length_code == kLengthDelimited || length_code == kLengthToNul ? field.length : length_code;
+}
+
 CompareOperands Engine::constant_operands(const Condition& c, const FieldRef& field) {
   // The character types and NUM compare the value as long as it was written.
   // The others read the field's length of bytes from the value buffer, where
   // a converted number (written with fewer characters than it has bytes)
   // stands; the buffer's size bounds that read.
+  // The work length is the field's length as the condition gives it, so
+  // that a field cut short by the record's end compares as the lesser.
   bool by_value_length = !uses_work_length(c.key_type);
   uint16_t value_bytes = by_value_length ? c.value_length : static_cast<uint16_t>(sizeof(c.value));
-  return {c.value, value_bytes, field.start, field.length, field.length};
+  return {c.value, value_bytes, field.start, field.length, work_length_of(c.length, field)};
 }
 
 }  // namespace engine
