@@ -103,51 +103,82 @@ CompareResult by_sign(bool first_negative, bool second_negative, int byte_differ
   return first_negative ? inverted(r) : r;
 }
 
+// BIN (and SP, DP, which have no rule of their own: their bytes compare unsigned).
+CompareResult compare_unsigned_big_endian(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  return result_of(compare_bytes(a, b, n));
+}
+
+// W: the last byte is the most significant.
+CompareResult compare_unsigned_little_endian(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  return result_of(compare_bytes_from_end(a, b, n));
+}
+
+// FI: two's complement, most significant byte first.
+CompareResult compare_signed_big_endian(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  if ((a[0] ^ b[0]) & 0x80) return (a[0] & 0x80) ? COMPARE_FIRST_LESS : COMPARE_FIRST_GREATER;
+  return result_of(compare_bytes(a, b, n));
+}
+
+// INT: two's complement, least significant byte first.
+CompareResult compare_signed_little_endian(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  if ((a[n - 1] ^ b[n - 1]) & 0x80) return (a[n - 1] & 0x80) ? COMPARE_FIRST_LESS : COMPARE_FIRST_GREATER;
+  return result_of(compare_bytes_from_end(a, b, n));
+}
+
+// PD: the low four bits of the last byte are the sign, 0xD negative.
+CompareResult compare_packed(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  return by_sign((a[n - 1] & 0x0F) == 0xD, (b[n - 1] & 0x0F) == 0xD, compare_bytes(a, b, n));
+}
+
+// SLI: the high four bits of the first byte are the sign, 4 or 7 negative.
+CompareResult compare_leading_sign(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  auto negative = [](uint8_t c) { return (c >> 4) == 0x4 || (c >> 4) == 0x7; };
+  return by_sign(negative(a[0]), negative(b[0]), compare_bytes(a, b, n));
+}
+
+// T, STS: a last byte "-" is the sign, and is not compared.
+CompareResult compare_trailing_sign(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  return by_sign(a[n - 1] == '-', b[n - 1] == '-', compare_bytes(a, b, static_cast<uint16_t>(n - 1)));
+}
+
+// ZD, STI: the high four bits of the last byte, in three sign classes.
+CompareResult compare_zoned(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 0) return COMPARE_EQUAL;
+  CompareResult bytes = result_of(compare_bytes(a, b, n));
+  ZoneSign first = zone_sign(a[n - 1] >> 4);
+  ZoneSign second = zone_sign(b[n - 1] >> 4);
+  if (first == ZoneSign::negative) return second == ZoneSign::negative ? inverted(bytes) : COMPARE_FIRST_LESS;
+  if (first == ZoneSign::positive) return second == ZoneSign::positive ? bytes : COMPARE_FIRST_GREATER;
+  return inverted(bytes);
+}
+
+// E, FL: single precision in 4 bytes, double in 8; any other length is
+// always first greater.
+CompareResult compare_float(const uint8_t* a, const uint8_t* b, uint16_t n) {
+  if (n == 4) return compare_values(load_float_le(a), load_float_le(b));
+  if (n == 8) return compare_values(load_double_le(a), load_double_le(b));
+  return COMPARE_FIRST_GREATER;
+}
+
 CompareResult compare_numeric(uint8_t key_type, const uint8_t* a, const uint8_t* b, uint16_t n) {
   switch (key_type) {
-    case KEY_BIN:
-    case KEY_SP:  // SP and DP have no rule of their own: their bytes compare unsigned
-    case KEY_DP:
-      return result_of(compare_bytes(a, b, n));
-    case KEY_W:
-      return result_of(compare_bytes_from_end(a, b, n));
-    case KEY_FI:
-      if (n == 0) return COMPARE_EQUAL;
-      if ((a[0] ^ b[0]) & 0x80) return (a[0] & 0x80) ? COMPARE_FIRST_LESS : COMPARE_FIRST_GREATER;
-      return result_of(compare_bytes(a, b, n));
-    case KEY_INT:
-      if (n == 0) return COMPARE_EQUAL;
-      if ((a[n - 1] ^ b[n - 1]) & 0x80) return (a[n - 1] & 0x80) ? COMPARE_FIRST_LESS : COMPARE_FIRST_GREATER;
-      return result_of(compare_bytes_from_end(a, b, n));
-    case KEY_PD:
-      if (n == 0) return COMPARE_EQUAL;
-      return by_sign((a[n - 1] & 0x0F) == 0xD, (b[n - 1] & 0x0F) == 0xD, compare_bytes(a, b, n));
-    case KEY_SLI: {
-      if (n == 0) return COMPARE_EQUAL;
-      auto negative = [](uint8_t c) { return (c >> 4) == 0x4 || (c >> 4) == 0x7; };
-      return by_sign(negative(a[0]), negative(b[0]), compare_bytes(a, b, n));
-    }
+    case KEY_W: return compare_unsigned_little_endian(a, b, n);
+    case KEY_FI: return compare_signed_big_endian(a, b, n);
+    case KEY_INT: return compare_signed_little_endian(a, b, n);
+    case KEY_PD: return compare_packed(a, b, n);
+    case KEY_SLI: return compare_leading_sign(a, b, n);
     case KEY_T:
-    case KEY_STS:
-      if (n == 0) return COMPARE_EQUAL;
-      return by_sign(a[n - 1] == '-', b[n - 1] == '-', compare_bytes(a, b, static_cast<uint16_t>(n - 1)));
+    case KEY_STS: return compare_trailing_sign(a, b, n);
     case KEY_ZD:
-    case KEY_STI: {
-      if (n == 0) return COMPARE_EQUAL;
-      CompareResult bytes = result_of(compare_bytes(a, b, n));
-      ZoneSign first = zone_sign(a[n - 1] >> 4);
-      ZoneSign second = zone_sign(b[n - 1] >> 4);
-      if (first == ZoneSign::negative) return second == ZoneSign::negative ? inverted(bytes) : COMPARE_FIRST_LESS;
-      if (first == ZoneSign::positive) return second == ZoneSign::positive ? bytes : COMPARE_FIRST_GREATER;
-      return inverted(bytes);
-    }
+    case KEY_STI: return compare_zoned(a, b, n);
     case KEY_E:
-    case KEY_FL:
-      if (n == 4) return compare_values(load_float_le(a), load_float_le(b));
-      if (n == 8) return compare_values(load_double_le(a), load_double_le(b));
-      return COMPARE_FIRST_GREATER;
-    default:
-      return result_of(compare_bytes(a, b, n));
+    case KEY_FL: return compare_float(a, b, n);
+    default: return compare_unsigned_big_endian(a, b, n);  // BIN, SP, DP
   }
 }
 
@@ -157,33 +188,46 @@ bool uses_work_length(uint8_t key_type) {
          key_type != KEY_NUM && key_type < 19;
 }
 
-// "#n": the n-th field of the split area, split at the delimiter; a field that
-// opens with a double quote runs to the closing one. False when the area ends
-// before field n begins (the field is then empty).
+// "#n" fields: the split area is cut at the delimiter; a field that opens
+// with a double quote runs to the closing one.
+
+// Steps past one field and the delimiter after it; null when the area ends
+// before the delimiter.
+const uint8_t* skip_delimited_field(const uint8_t* p, const uint8_t* end, uint8_t delimiter) {
+  if (p < end && *p == '"') {
+    const void* close = std::memchr(p + 1, '"', static_cast<size_t>(end - (p + 1)));
+    p = close != nullptr ? static_cast<const uint8_t*>(close) + 1 : end;
+  }
+  while (p < end && *p != delimiter) ++p;
+  return p < end ? p + 1 : nullptr;
+}
+
+// The bytes from p up to the terminator, or up to the end of the area.
+uint16_t measure_field(const uint8_t* p, const uint8_t* end, uint8_t terminator) {
+  const void* found = p < end ? std::memchr(p, terminator, static_cast<size_t>(end - p)) : nullptr;
+  const uint8_t* q = found != nullptr ? static_cast<const uint8_t*>(found) : end;
+  return static_cast<uint16_t>(q - p);
+}
+
+// The n-th field of the record without its last `tail` bytes. False when the
+// area ends before field n begins (the field is then empty).
 bool locate_delimited(const uint8_t* record, uint16_t record_length, uint16_t n, uint8_t delimiter,
                       uint16_t tail, FieldRef* field) {
   const uint8_t* p = record;
   const uint8_t* end = record + (record_length > tail ? record_length - tail : 0);
   for (uint16_t k = 1; k < n; ++k) {
-    if (p < end && *p == '"') {
-      const void* close = std::memchr(p + 1, '"', static_cast<size_t>(end - (p + 1)));
-      p = close != nullptr ? static_cast<const uint8_t*>(close) + 1 : end;
-    }
-    while (p < end && *p != delimiter) ++p;
-    if (p >= end) {
+    p = skip_delimited_field(p, end, delimiter);
+    if (p == nullptr) {
       *field = {end, 0};
       return false;
     }
-    ++p;
   }
   uint8_t stop = delimiter;
   if (p < end && *p == '"') {
     ++p;
     stop = '"';
   }
-  const void* found = p < end ? std::memchr(p, stop, static_cast<size_t>(end - p)) : nullptr;
-  const uint8_t* q = found != nullptr ? static_cast<const uint8_t*>(found) : end;
-  *field = {p, static_cast<uint16_t>(q - p)};
+  *field = {p, measure_field(p, end, stop)};
   return true;
 }
 
@@ -315,32 +359,46 @@ bool operator_contains(uint8_t key_type, const CompareOperands& o) {
   return false;
 }
 
+// The other predicates read the type compare of the comparand (first) with
+// the record field (second): GT is true when the field is greater, so when
+// the comparand is the lesser.
+bool operator_equal(CompareResult r) { return r == COMPARE_EQUAL; }
+bool operator_not_equal(CompareResult r) { return r != COMPARE_EQUAL; }
+bool operator_greater(CompareResult r) { return r == COMPARE_FIRST_LESS; }
+bool operator_greater_equal(CompareResult r) { return r != COMPARE_FIRST_GREATER; }
+bool operator_less(CompareResult r) { return r == COMPARE_FIRST_GREATER; }
+bool operator_less_equal(CompareResult r) { return r != COMPARE_FIRST_LESS; }
+
 }  // namespace
 
 bool Engine::evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperands& operands) const {
   if (op == OP_CO) return operator_contains(key_type, operands);
-  // The first operand is the comparand, the second the record field: GT is
-  // true when the field is greater, so when the comparand is the lesser.
   CompareResult r = compare_key_type(key_type, operands);
   switch (op) {
-    case OP_EQ: return r == COMPARE_EQUAL;
-    case OP_NE: return r != COMPARE_EQUAL;
-    case OP_GT: return r == COMPARE_FIRST_LESS;
-    case OP_GE: return r != COMPARE_FIRST_GREATER;
-    case OP_LT: return r == COMPARE_FIRST_GREATER;
-    case OP_LE: return r != COMPARE_FIRST_LESS;
+    case OP_EQ: return operator_equal(r);
+    case OP_NE: return operator_not_equal(r);
+    case OP_GT: return operator_greater(r);
+    case OP_GE: return operator_greater_equal(r);
+    case OP_LT: return operator_less(r);
+    case OP_LE: return operator_less_equal(r);
     default: return false;
   }
+}
+
+uint16_t Engine::work_length_of(uint16_t length_code, const FieldRef& field) {
+  return length_code == kLengthDelimited || length_code == kLengthToNul ? field.length : length_code;
 }
 
 CompareOperands Engine::constant_operands(const Condition& c, const FieldRef& field) {
   // The character types and NUM compare the value as long as it was written.
   // The others read the field's length of bytes from the value buffer, where
   // a converted number (written with fewer characters than it has bytes)
-  // stands; the buffer's size bounds that read.
+  // stands; the buffer's size bounds that read. The work length is the
+  // field's length as the condition gives it, so that a field cut short by
+  // the record's end compares as the lesser.
   bool by_value_length = !uses_work_length(c.key_type);
   uint16_t value_bytes = by_value_length ? c.value_length : static_cast<uint16_t>(sizeof(c.value));
-  return {c.value, value_bytes, field.start, field.length, field.length};
+  return {c.value, value_bytes, field.start, field.length, work_length_of(c.length, field)};
 }
 
 }  // namespace engine

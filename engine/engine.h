@@ -478,6 +478,9 @@ class Engine : public EngineState {
   // The operands with which a condition compares its constant (first) with the
   // record field it located (second).
   static CompareOperands constant_operands(const Condition& c, const FieldRef& field);
+  // The work length of a condition's field: the byte count it gives, or the
+  // length found for a "#n" field.
+  static uint16_t work_length_of(uint16_t length_code, const FieldRef& field);
 
   // ----- record formats -----
   bool inspect_format_header();

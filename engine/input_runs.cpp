@@ -191,7 +191,7 @@ bool Engine::evaluate_conditions(const RecordDescriptor& d) {
       // Two fields of the record: the second one is the comparand.
       FieldRef second;
       locate_field(d.record, d.length, c.second_position, c.second_length, &second);
-      operands = {second.start, second.length, field.start, field.length, second.length};
+      operands = {second.start, second.length, field.start, field.length, work_length_of(c.second_length, second)};
     }
     if (top < kMaxConditions) stack[top++] = evaluate_operator(c.op, c.key_type, operands);
   }

@@ -98,6 +98,30 @@ TEST_F(InputRunsTest, IncludeAndOmitSelectRecords) {
   }
 }
 
+TEST_F(InputRunsTest, NumberFieldsPastTheRecordEndAreLesser) {
+  // A numeric field that a record holds only in part (or not at all) is cut
+  // there and compares as less than a constant or second field of the full
+  // length: it equals none of them.
+  const std::string whole = std::string("\x00\x05", 2) + "xxxxxxx" + std::string("\x00\x05", 2) + "\r\n";
+  const std::string pair = std::string("\x00\x05", 2) + "\r\n";
+  std::string inputs = in("cut", "A\r\n" + pair + whole);
+  struct Case {
+    const char* control;
+    std::string expected;
+  } cases[] = {
+      {"INCL(10,2,BIN,EQ,\"5\")", whole},
+      {"OMIT(10,2,BIN,EQ,\"5\")", "A\r\n" + pair},
+      {"INCL(10,2,BIN,LT,\"5\")", "A\r\n" + pair},
+      {"INCL(4,2,W,EQ,\"10\")", ""},  // the 0x0A of a CR LF is no 2-byte 10
+      {"INCL(1,2,BIN,EQ,10,2)", whole},
+      {"INCL(1,2,BIN,GT,10,2)", "A\r\n" + pair},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(run(inputs, c.control), 0) << c.control;
+    EXPECT_EQ(out(), c.expected) << c.control;
+  }
+}
+
 TEST_F(InputRunsTest, EqualKeysKeepTheirInputOrder) {
   ASSERT_EQ(run(in("eq", "b1\r\na2\r\nb3\r\na4\r\nb5\r\n"), "SORT(1,1,CHA,A)"), 0);
   EXPECT_EQ(out(), "a2\r\na4\r\nb1\r\nb3\r\nb5\r\n");
