@@ -166,14 +166,14 @@ int host_error_code(int error_number) {
   }
 }
 
-DriveTable::DriveTable(std::string_view spec, const std::string& start_dir) {
+DriveTable::DriveTable(std::string_view setting, const std::string& start_dir) {
   std::string start = absolute_directory(start_dir, current_host_directory());
   std::size_t pos = 0;
   bool any = false;
-  while (pos <= spec.size()) {
-    std::size_t end = spec.find(';', pos);
-    if (end == std::string_view::npos) end = spec.size();
-    std::string_view entry = spec.substr(pos, end - pos);
+  while (pos <= setting.size()) {
+    std::size_t end = setting.find(';', pos);
+    if (end == std::string_view::npos) end = setting.size();
+    std::string_view entry = setting.substr(pos, end - pos);
     pos = end + 1;
     while (!entry.empty() && entry.front() == ' ') entry.remove_prefix(1);
     while (!entry.empty() && entry.back() == ' ') entry.remove_suffix(1);
@@ -302,12 +302,12 @@ DriveTable& drive_table() {
 }
 
 void reset_drive_table() {
-  const char* spec = std::getenv("KORAX_DRIVES");
-  reset_drive_table(spec != nullptr ? spec : "", current_host_directory());
+  const char* setting = std::getenv("KORAX_DRIVES");
+  reset_drive_table(setting != nullptr ? setting : "", current_host_directory());
 }
 
-void reset_drive_table(std::string_view spec, const std::string& start_dir) {
-  process_table() = std::make_unique<DriveTable>(spec, start_dir);
+void reset_drive_table(std::string_view setting, const std::string& start_dir) {
+  process_table() = std::make_unique<DriveTable>(setting, start_dir);
 }
 
 std::string resolve_name(std::string_view name, bool creating) { return drive_table().host_path(name, creating); }

@@ -30,15 +30,15 @@ namespace rt {
 
 class DriveTable {
  public:
-  // spec is the text of KORAX_DRIVES (empty: not set); start_dir the
+  // setting is the text of KORAX_DRIVES (empty: not set); start_dir the
   // directory current at start. Entries that are not "letter=directory" are
-  // ignored; a relative directory counts from start_dir. A spec without any
+  // ignored; a relative directory counts from start_dir. A setting without any
   // valid entry is taken as not set.
   //
   // The current drive at start is the drive whose directory holds start_dir
   // (its current directory is then start_dir); otherwise C: (or the first
   // drive when C: is none) at its root.
-  DriveTable(std::string_view spec, const std::string& start_dir);
+  DriveTable(std::string_view setting, const std::string& start_dir);
 
   bool is_drive(char letter) const;
   char current_drive() const { return current_; }
@@ -81,7 +81,7 @@ DriveTable& drive_table();
 // Replaces it: from KORAX_DRIVES and the current directory as they are now,
 // or from the settings given (tests).
 void reset_drive_table();
-void reset_drive_table(std::string_view spec, const std::string& start_dir);
+void reset_drive_table(std::string_view setting, const std::string& start_dir);
 
 // The engine's NameResolver: a file name mapped through the process's drive
 // table and the case rule.

@@ -300,6 +300,27 @@ bool continue_on_next_record(Pvltrix& p) {
   return true;
 }
 
+// Where a list starts: two columns after the first '=' of the work copy, so
+// that the character after '=' (normally '(') is skipped whatever it is; 79
+// when the record has no '='.
+void scan_after_equals(SortcntlState& c) {
+  auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
+  c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
+}
+
+// Part 1 of a SORT/MERGE or SUM field: the position, up to its ','.
+void read_position_part(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (ch == ',') {
+    p.normalise_number();
+    store_position(p, filling_field_entry(p), kFieldPosition);
+    next_part(c, 2);
+  } else {
+    collect(c.token, c.token_index, ch);
+  }
+  ++c.scan_position;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- reading
@@ -413,9 +434,7 @@ void Pvltrix::start_field_list() {
   c.sort_field_table.fill('0');
   take_work_copy(*this);
   c.need_next_record = '0';
-  // The character after the first '=' (normally '(') is skipped whatever it is.
-  auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
-  c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
+  scan_after_equals(c);
   while (c.list_done == '0') parse_field_list_step();
 }
 
@@ -434,14 +453,7 @@ void Pvltrix::parse_field_list_step() {
     }
     switch (c.part) {
       case 1:  // position
-        if (ch == ',') {
-          normalise_number();
-          store_position(*this, filling_field_entry(*this), kFieldPosition);
-          next_part(c, 2);
-        } else {
-          collect(c.token, c.token_index, ch);
-        }
-        ++c.scan_position;
+        read_position_part(*this, ch);
         break;
       case 2:  // length
         if (ch == ',') {
@@ -498,8 +510,7 @@ void Pvltrix::start_sum_list() {
     std::fill(c.sort_field_table.begin() + (c.entry - 1) * kSortFieldEntrySize, c.sort_field_table.end(), '0');
   take_work_copy(*this);
   c.need_next_record = '0';
-  auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
-  c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
+  scan_after_equals(c);
   while (c.list_done == '0') parse_sum_list_step();
 }
 
@@ -518,14 +529,7 @@ void Pvltrix::parse_sum_list_step() {
     }
     switch (c.part) {
       case 1:  // position
-        if (ch == ',') {
-          normalise_number();
-          store_position(*this, filling_field_entry(*this), kFieldPosition);
-          next_part(c, 2);
-        } else {
-          collect(c.token, c.token_index, ch);
-        }
-        ++c.scan_position;
+        read_position_part(*this, ch);
         break;
       case 2:  // length
         if (ch != ',' && ch != ')') {

@@ -10,46 +10,12 @@
 set -u
 
 demo=${1:?usage: $0 PATH_TO_pnxsio_terminal_demo}
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-unset TMUX  # a server of our own, even when run from inside tmux
+. "$(dirname "$0")/../../scripts/tmux-test-lib.sh" korax-pnxsio
 
-work=$(mktemp -d)
-socket="korax-pnxsio-$$"
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-term=tmux-256color
-infocmp "$term" >/dev/null 2>&1 || term=screen
-cat > "$work/tmux.conf" <<EOF
-set -g default-terminal "$term"
-set -g status off
-set -g remain-on-exit on
-EOF
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# Polls "$@" until it succeeds; false after the time-out.
-wait_until() {
-  local deadline=$((SECONDS + 15))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-session=""
-row() { tmx capture-pane -p -t "$session" | sed -n "${1}p"; }
-row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
-row_is() { [[ "$(row "$1")" == "$2" ]]; }
 cursor_is() { [[ "$(tmx display -p -t "$session" '#{cursor_x},#{cursor_y}')" == "$1" ]]; }
 lines_in() { [[ -f "$1" && $(wc -l < "$1") -ge $2 ]]; }
 exists() { [[ -f "$1" ]]; }
 
-expect_row() {  # row, text it must hold
-  wait_until row_has "$1" "$2" || fail "row $1 does not show '$2': '$(row "$1")'"
-}
 expect_cursor() {  # x,y
   wait_until cursor_is "$1" ||
     fail "cursor not at $1 but at $(tmx display -p -t "$session" '#{cursor_x},#{cursor_y}')"

@@ -120,7 +120,7 @@ TEST_F(Drives, HostPathsChangeTheDirectoryOfTheDriveThatHoldsThem) {
 
 TEST_F(Drives, StartDirectoryAndTableSettings) {
   struct Case {
-    std::string spec;
+    std::string setting;
     std::string start;
     char drive;
     std::string directory;
@@ -138,10 +138,10 @@ TEST_F(Drives, StartDirectoryAndTableSettings) {
       {"C=korax", start, 'C', "", c},                                // relative to the start directory
   };
   for (const Case& k : cases) {
-    rt::DriveTable t(k.spec, k.start);
-    EXPECT_EQ(t.current_drive(), k.drive) << k.spec << " @ " << k.start;
-    EXPECT_EQ(t.current_directory(t.current_drive()), k.directory) << k.spec;
-    EXPECT_EQ(t.host_path("C:\\"), k.c_root) << k.spec;
+    rt::DriveTable t(k.setting, k.start);
+    EXPECT_EQ(t.current_drive(), k.drive) << k.setting << " @ " << k.start;
+    EXPECT_EQ(t.current_directory(t.current_drive()), k.directory) << k.setting;
+    EXPECT_EQ(t.host_path("C:\\"), k.c_root) << k.setting;
   }
 }
 

@@ -9,35 +9,8 @@
 set -u
 
 veltrix=${1:?usage: $0 PATH_TO_veltrix}
-command -v tmux >/dev/null || { echo "tmux is not installed: skipped"; exit 77; }
-unset TMUX
-
-work=$(mktemp -d)
-socket="korax-veltrix-$$"
-tmx() { tmux -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() { tmx kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-term=tmux-256color
-infocmp "$term" >/dev/null 2>&1 || term=screen
-cat > "$work/tmux.conf" <<CONF
-set -g default-terminal "$term"
-set -g status off
-set -g remain-on-exit on
-CONF
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-wait_until() {
-  local deadline=$((SECONDS + 15))
-  until "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.05
-  done
-}
-row() { tmx capture-pane -p -t veltrix | sed -n "${1}p"; }
-row_has() { [[ "$(row "$1")" == *"$2"* ]]; }
-expect_row() { wait_until row_has "$1" "$2" || fail "row $1 does not show '$2': '$(row "$1")'"; }
+. "$(dirname "$0")/../../scripts/tmux-test-lib.sh" korax-veltrix
+session=veltrix
 keys() { tmx send-keys -t veltrix "$@"; }
 
 printf 'CCC\r\nAAA\r\nBBB\r\n' > "$work/in.txt"
