@@ -783,48 +783,55 @@ void Pvltrix::normalise_number() {
 
 // -------------------------------------------------------------- emission
 
+namespace {
+
+// The part that SORT/MERGE and SUM fields share: "position,length,F" with
+// the format letter.
+void put_field_head(Pvltrix& p, std::span<const char> entry) {
+  SortcntlState& c = p.state().cntl;
+  std::span<char> text(c.work_text);
+  put(p, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
+  put(p, text, c.write_pointer, ",");
+  put(p, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
+  put(p, text, c.write_pointer, ",");
+  const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
+  const char letter = format_letter(std::string_view(format.data(), 2));
+  put(p, text, c.write_pointer, std::string_view(&letter, 1));
+}
+
+// After the last entry: ')' closes the text, which becomes the SortFieldText;
+// after any other: ','.
+void put_field_end(Pvltrix& p, bool last) {
+  ProgramState& s = p.state();
+  SortcntlState& c = s.cntl;
+  std::span<char> text(c.work_text);
+  if (!last) {
+    put(p, text, c.write_pointer, ",");
+    return;
+  }
+  put(p, text, c.write_pointer, ")");
+  s.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
+  s.sort_field_text = c.work_text;
+}
+
+}  // namespace
+
 void Pvltrix::emit_sort_field(uint16_t i) {
   SortcntlState& c = s_.cntl;
   std::span<const char> entry = sort_field_entry(c, i);
   if (entry.empty()) return;
-  std::span<char> text(c.work_text);
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
-  put(*this, text, c.write_pointer, ",");
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
-  put(*this, text, c.write_pointer, ",");
-  const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
-  const char letter = format_letter(std::string_view(format.data(), 2));
-  put(*this, text, c.write_pointer, std::string_view(&letter, 1));
-  put(*this, text, c.write_pointer, ",");
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldOrder, 1));
-  if (i != c.sort_field_count) {
-    put(*this, text, c.write_pointer, ",");
-    return;
-  }
-  put(*this, text, c.write_pointer, ")");
-  s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
-  s_.sort_field_text = c.work_text;
+  put_field_head(*this, entry);
+  put(*this, std::span<char>(c.work_text), c.write_pointer, ",");
+  put(*this, std::span<char>(c.work_text), c.write_pointer, std::string_view(entry.data() + kFieldOrder, 1));
+  put_field_end(*this, i == c.sort_field_count);
 }
 
 void Pvltrix::emit_sum_field(uint16_t i) {
   SortcntlState& c = s_.cntl;
   std::span<const char> entry = sort_field_entry(c, i);
   if (entry.empty()) return;
-  std::span<char> text(c.work_text);
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldPosition, 5));
-  put(*this, text, c.write_pointer, ",");
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kFieldLength, 3));
-  put(*this, text, c.write_pointer, ",");
-  const std::array<char, 2> format = effective_format(c, entry, kFieldFormat);
-  const char letter = format_letter(std::string_view(format.data(), 2));
-  put(*this, text, c.write_pointer, std::string_view(&letter, 1));
-  if (i != c.sum_last_entry) {
-    put(*this, text, c.write_pointer, ",");
-    return;
-  }
-  put(*this, text, c.write_pointer, ")");
-  s_.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
-  s_.sort_field_text = c.work_text;
+  put_field_head(*this, entry);
+  put_field_end(*this, i == c.sum_last_entry);
 }
 
 void Pvltrix::emit_condition(uint16_t i) {
