@@ -1,15 +1,20 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
-# builds and runs every test (then every test again under ASan/UBSan),
-# `make demo` runs the sort utility on the first sample job.
+# builds and runs every test (then every test again under ASan/UBSan, then
+# the fuzz targets' seeds, reproducers and a short deterministic pass),
+# `make demo` runs the sort utility on the first sample job, `make fuzz` runs
+# every fuzz target for FUZZ_SECONDS on FUZZ_JOBS workers.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS  ?= $(shell nproc)
 JOBS       ?= $(shell nproc)
 # Warnings are errors: the project keeps them at zero on its toolchain. A
 # newer compiler may warn where this one does not: configure with WERROR=OFF
 # (after `make clean`) to build anyway.
 WERROR     ?= ON
 
-.PHONY: all configure test unit-test sanitize demo deps check-includes clean
+.PHONY: all configure test unit-test sanitize fuzz-build fuzz fuzz-replay demo deps check-includes clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -39,6 +44,25 @@ sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 900
+	$(MAKE) fuzz-replay
+
+# The fuzz targets (fuzz/): clang with libFuzzer, ASan and UBSan, in a build
+# tree of their own that builds nothing else.
+fuzz-build:
+	@test -f $(FUZZ_BUILD)/Makefile || cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKORAX_FUZZ=ON -DKORAX_WERROR=$(WERROR)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+# Every seed and saved reproducer once, then a short deterministic pass of
+# each target (part of `make test`).
+fuzz-replay: fuzz-build
+	fuzz/run $(FUZZ_BUILD) replay
+
+# Each target for FUZZ_SECONDS on FUZZ_JOBS workers; what it finds is listed
+# and kept under $(FUZZ_BUILD)/fuzz-artifacts. FUZZ_KNOWN_FAULTS=1 also runs
+# the checks for faults whose fixes are not in yet (fuzz/pending).
+fuzz: deps fuzz-build
+	$(if $(FUZZ_KNOWN_FAULTS),KORAX_FUZZ_KNOWN_FAULTS=1) fuzz/run $(FUZZ_BUILD) fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The sample job runs in a copy under the build directory, so that its
 # output (SORT01.OUT) and work files stay out of the source tree.
@@ -50,4 +74,4 @@ demo: deps all
 	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
