@@ -85,7 +85,6 @@ bool orders_consistently(const engine::Engine& engine) {
   return true;
 }
 
-bool injects_a_failure(uint8_t option) { return option % 16 < fuzz::GuardedServices::kFailingOperations; }
 
 std::string what(const Job& job, const std::string& text) {
   return text + " (variant " + std::to_string(static_cast<int>(job.variant.level)) + "/" +
@@ -234,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Outcome first = run_job(job);
   if (job.output > kOutputSameSpelling && fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings))
     check_same_file_spellings(job, first);
-  if (job.variant.level == engine::EngineLevel::later && !injects_a_failure(job.failing_call) && first.consistent_order)
+  if (job.variant.level == engine::EngineLevel::later && !fuzz::GuardedServices::fails_a_call(job.failing_call) && first.consistent_order)
     check_other_build(job, first);
   return 0;
 }

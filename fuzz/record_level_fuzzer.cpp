@@ -145,9 +145,10 @@ class Caller {
 
   bool open_sort() const { return state_ != State::closed; }
 
-  // After the last operation: the sorts that OPEN abandoned left nothing.
-  void check_abandoned() {
-    if (!fuzz::check_known_fault(fuzz::KnownFault::reopen_leaves_work_files)) return;
+  // After the last operation: the sorts that OPEN abandoned left nothing
+  // (unless a delete was made to fail: OPEN cannot report that).
+  void check_abandoned(bool failing_call) {
+    if (!fuzz::check_known_fault(fuzz::KnownFault::reopen_leaves_work_files) || failing_call) return;
     for (const std::string& base : abandoned_)
       for (const std::string& name : fuzz::Sandbox::get().work_files())
         if (name.find(base) != std::string::npos) report_fault("an OPEN over an open sort left its work file " + name);
@@ -272,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       engine::Engine engine(services, variant);
       Caller caller(engine, services, control);
       run_operations(caller, in);
-      caller.check_abandoned();
+      caller.check_abandoned(fuzz::GuardedServices::fails_a_call(b2));
     }
     if (services.open_handles() != 0) report_fault("handles left open at the end");
     if (services.live_allocations() != 0) report_fault("memory left at the end");

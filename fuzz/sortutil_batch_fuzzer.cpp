@@ -18,9 +18,12 @@
 // it never reached the engine, with RETURN-CODE 0 after a successful job, and
 // otherwise with the exit code of the engine's status; a successful job
 // leaves no work file and changes no data file but its output; nothing is
-// written outside the scratch directory.
+// written outside the scratch directory. When SORTOUT is a SORTIN data set
+// under another name (sortin1.dat for SORTIN1.DAT), the same JCL with
+// SORTOUT named as the SORTIN must end the same way, with the same files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -36,6 +39,7 @@
 #include "fuzz_input.h"
 #include "guarded_services.h"
 #include "job_parts.h"
+#include "known_faults.h"
 #include "program_table.h"
 #include "pvltrix.h"
 #include "sandbox.h"
@@ -53,6 +57,7 @@ constexpr const char* kDataNames[] = {"SORTIN1.DAT", "SORTIN2.DAT", "sortin3.dat
 struct EngineCall {
   bool called = false;
   uint16_t status = 0;
+  std::string input_list;
   std::string output_name;
 };
 
@@ -91,8 +96,9 @@ class CheckingSmfcb : public sortutil::Smfcb {
       if (!fuzz::is_possible_status(*status, fuzz::EngineEntry::job, variant_))
         report_fault("the engine gave status " + std::to_string(*status) + ", which it cannot give");
       // The output name is the text's first word.
-      std::string name(texts.output_name.begin(), texts.output_name.end());
-      current.call = {true, *status, name.substr(0, name.find_first_of(" \t\r\n\0", 0, 5))};
+      std::string name(as_text(texts.output_name));
+      current.call = {true, *status, std::string(as_text(texts.input_list)),
+                      name.substr(0, name.find_first_of(" \t\r\n\0", 0, 5))};
     }
     if (services.open_handles() != 0) report_fault("the engine left file handles open");
     if (services.live_allocations() != 0) report_fault("the engine left memory allocated");
@@ -149,38 +155,69 @@ Run run_utility(const sortutil::UtilityBuild& build, const std::string& command_
   return run;
 }
 
-}  // namespace
+struct Input {
+  const sortutil::UtilityBuild* build = &sortutil::kVeltrix;
+  std::string tail = "FUZZ.JCL";
+  uint8_t handle_option = 0;
+  uint8_t failing_call = 0xFF;
+  std::string jcl;
+  std::vector<std::string> files;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+Input read_input(const uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
   const uint8_t b0 = in.byte(), b1 = in.byte(), b2 = in.byte(), b3 = in.byte();
-  const sortutil::UtilityBuild& build = (b0 & 1) != 0 ? sortutil::kPveltrix : sortutil::kVeltrix;
-  std::string tail = "FUZZ.JCL";
-  if ((b0 & 2) != 0) tail += " ASCII";
-  if ((b0 & 4) != 0) tail += " PAUSE";
-  if ((b0 & 8) != 0) tail += " DEBUG/";
-  const std::string jcl(in.part());
-  std::vector<std::string> files;
-  for (int i = 0; i < 3; ++i) files.push_back(fuzz::repeated(i < 2 ? in.part() : in.rest(), b3));
+  Input input;
+  input.build = (b0 & 1) != 0 ? &sortutil::kPveltrix : &sortutil::kVeltrix;
+  if ((b0 & 2) != 0) input.tail += " ASCII";
+  if ((b0 & 4) != 0) input.tail += " PAUSE";
+  if ((b0 & 8) != 0) input.tail += " DEBUG/";
+  input.handle_option = b1;
+  input.failing_call = b2;
+  input.jcl = std::string(in.part());
+  for (int i = 0; i < 3; ++i) input.files.push_back(fuzz::repeated(i < 2 ? in.part() : in.rest(), b3));
+  return input;
+}
 
+struct Outcome {
+  Run run;
+  EngineCall call;
+  std::vector<std::pair<std::string, std::string>> files;  // the data files and the output
+  std::string same_file_input;                             // an input that is the output's file under another name
+};
+
+// The names of the input list ("A.DAT+B.DAT").
+std::vector<std::string> input_names(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at <= list.size();) {
+    std::size_t plus = std::min(list.find('+', at), list.size());
+    if (plus > at) names.push_back(list.substr(at, plus - at));
+    at = plus + 1;
+  }
+  return names;
+}
+
+Outcome run_input(const Input& input) {
   Sandbox& box = Sandbox::get();
   box.begin_input();
   // Only a data set name can lead outside ("DSN=/..", "DSN=../..").
-  box.allow_outside(jcl.find("=/") != std::string::npos || jcl.find("..") != std::string::npos);
-  common::testing::write_file(box.file("FUZZ.JCL"), jcl);
-  for (int i = 0; i < 3; ++i) common::testing::write_file(box.file(kDataNames[i]), files[i]);
+  box.allow_outside(input.jcl.find("=/") != std::string::npos || input.jcl.find("..") != std::string::npos);
+  common::testing::write_file(box.file("FUZZ.JCL"), input.jcl);
+  for (int i = 0; i < 3; ++i) common::testing::write_file(box.file(kDataNames[i]), input.files[i]);
 
   fuzz::GuardedServices services;
-  if ((b1 & 16) != 0) services.limit_open_handles(3 + (b1 & 15));
-  services.fail_from_option(b2);
+  if ((input.handle_option & 16) != 0) services.limit_open_handles(3 + (input.handle_option & 15));
+  services.fail_from_option(input.failing_call);
   current = {&services, {}};
-
-  const Run run = run_utility(build, tail);
-  const EngineCall call = current.call;
+  Outcome outcome;
+  outcome.run = run_utility(*input.build, input.tail);
+  outcome.call = current.call;
   current = {};
+  const Run& run = outcome.run;
+  const EngineCall& call = outcome.call;
 
   if (fuzz::verbose())
-    std::fprintf(stderr, "%s: engine %s, run ended with %d%s\n", build.os2 ? "PVELTRIX" : "VELTRIX",
+    std::fprintf(stderr, "%s: engine %s, run ended with %d%s\n", input.build->os2 ? "PVELTRIX" : "VELTRIX",
                  call.called ? ("status " + std::to_string(call.status)).c_str() : "not called", run.code,
                  run.stopped ? " (STOP RUN)" : "");
   if (!call.called) {
@@ -194,16 +231,47 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     report_fault("the engine's status " + std::to_string(call.status) + " ended the run with " +
                  std::to_string(run.code));
   }
-  if (call.called && call.status == 0) {
-    for (const std::string& name : box.work_files()) report_fault("work file left: " + name);
+  if (call.called) {
     const auto output = file_id(rt::resolve_name(call.output_name, false));
-    for (int i = 0; i < 3; ++i) {
-      if (file_id(box.file(kDataNames[i])) == output) continue;
-      if (common::testing::read_file(box.file(kDataNames[i])) != files[i])
-        report_fault(std::string(kDataNames[i]) + " changed, though the output is " + call.output_name);
+    for (const std::string& name : input_names(call.input_list))
+      if (output && name != call.output_name && file_id(rt::resolve_name(name, false)) == output)
+        outcome.same_file_input = name;
+    if (call.status == 0) {
+      for (const std::string& name : box.work_files()) report_fault("work file left: " + name);
+      for (int i = 0; i < 3; ++i) {
+        if (file_id(box.file(kDataNames[i])) == output) continue;
+        if (common::testing::read_file(box.file(kDataNames[i])) != input.files[i])
+          report_fault(std::string(kDataNames[i]) + " changed, though the output is " + call.output_name);
+      }
     }
   }
   box.check_nothing_written_outside();
+  outcome.files = box.snapshot();
+  std::erase_if(outcome.files, [](const auto& f) { return f.first == "FUZZ.JCL"; });
   box.end_input();
+  return outcome;
+}
+
+// The output named in the JCL as the input it is the same file as must make
+// no difference.
+void check_same_file_spellings(const Input& input, const Outcome& first) {
+  Input same = input;
+  const std::string from = "DSN=" + first.call.output_name, to = "DSN=" + first.same_file_input;
+  for (std::size_t at = same.jcl.find(from); at != std::string::npos; at = same.jcl.find(from, at + to.size()))
+    same.jcl.replace(at, from.size(), to);
+  const Outcome second = run_input(same);
+  if (first.run.code != second.run.code || first.files != second.files)
+    report_fault("SORTOUT " + first.call.output_name + " ended the run with " + std::to_string(first.run.code) +
+                 ", SORTOUT " + first.same_file_input + " (the same file) with " + std::to_string(second.run.code) +
+                 (first.files != second.files ? ", and the files differ" : ""));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const Input input = read_input(data, size);
+  const Outcome first = run_input(input);
+  if (!first.same_file_input.empty() && fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings))
+    check_same_file_spellings(input, first);
   return 0;
 }

@@ -25,6 +25,7 @@ class GuardedServices : public engine::testing::FaultInjectingServices {
   // is below kFailingOperations) and its count (1 + option / 16), or none.
   static constexpr unsigned kFailingOperations = 11;
   void fail_from_option(uint8_t option);
+  static bool fails_a_call(uint8_t option) { return option % 16 < kFailingOperations; }
 
   int64_t write(engine::FileHandle h, const void* buffer, uint32_t count) override;
   uint32_t clock_seconds() override { return clock_++; }
