@@ -13,7 +13,9 @@
 // Checked on every job: the status is one the entry can give and is also
 // returned; the count is written; no handle and no memory is left; nothing
 // is written outside the scratch directory. On success also: no work file is
-// left, and no input that is not the output has changed. When the output is
+// left, no input that is not the output has changed, and a text job that only
+// sorts by simple keys (CHA at fixed places) or copies has written its
+// records in the order of an independent reference. When the output is
 // one of the inputs under another spelling (./in1, IN1, C:in1, a hard link),
 // the same job with the output spelled as the input must end the same way,
 // with the same files. A job of the later level must also end the same way
@@ -39,6 +41,7 @@
 #include "guarded_services.h"
 #include "job_parts.h"
 #include "known_faults.h"
+#include "reference_sort.h"
 #include "sandbox.h"
 #include "temp_dir.h"
 
@@ -110,6 +113,44 @@ Job read_job(const uint8_t* data, std::size_t size) {
   return job;
 }
 
+// The records of text data (each ended by CR LF), or false when the data
+// hold an end-of-file byte or end inside a record.
+bool text_records(std::string_view data, std::vector<std::string>* records) {
+  if (data.find('\x1a') != std::string_view::npos) return false;
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t end = data.find("\r\n", at);
+    if (end == std::string_view::npos) return false;
+    records->emplace_back(data.substr(at, end + 2 - at));
+    at = end + 2;
+  }
+  return true;
+}
+
+// A text job that only sorts (or copies) by simple keys writes its input's
+// records in the reference order, and counts them.
+void check_plain_text_sort(const Job& job, const engine::Engine& e, uint32_t count) {
+  if (e.format_index != engine::FORMAT_TXT || e.duplicate_filter_active || e.given[engine::GIVEN_SUM] ||
+      e.given[engine::GIVEN_APPE])
+    return;
+  for (int flag = 0; flag < engine::kConflictFlagCount; ++flag)
+    if (e.conflict[flag] && flag != engine::FLAG_SORT && flag != engine::FLAG_TXT) return;
+  // The output under another spelling of an input is a fault being fixed.
+  if (job.output > kOutputSameSpelling && !fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings)) return;
+  std::vector<std::string> records;
+  for (const std::string& data : job.data)
+    if (!text_records(data, &records)) return;
+  if (!fuzz::sort_by_keys(e.keys, &records)) return;
+  std::string expected;
+  for (const std::string& r : records) expected += r;
+  const std::string written = common::testing::read_file(Sandbox::get().file(kOutputNames[job.output]));
+  if (count != records.size() || written != expected)
+    fuzz::report_fault(what(job, "the job wrote " + std::to_string(count) + " records, " +
+                                     std::to_string(written.size()) + " bytes; the reference has " +
+                                     std::to_string(records.size()) + " records, " + std::to_string(expected.size()) +
+                                     " bytes" + (written.size() == expected.size() ? ", in another order" : "")));
+  if (fuzz::verbose()) std::fprintf(stderr, "the output is the reference's, %zu records\n", records.size());
+}
+
 std::string input_list(const Job& job) {
   std::string list;
   for (std::size_t i = 0; i < job.data.size(); ++i) {
@@ -175,6 +216,7 @@ Outcome run_job(const Job& job) {
       if (common::testing::read_file(box.file(kInputNames[i])) != job.data[i])
         fuzz::report_fault(what(job, std::string("input ") + kInputNames[i] + " changed by a successful job"));
     }
+    check_plain_text_sort(job, engine, count);
   }
   box.check_nothing_written_outside();
   if (fuzz::verbose())

@@ -17,8 +17,10 @@
 // 262; another code: 260; CLOSE without an open sort gives back the last
 // status); a sort that ends well (RETURN's 1, CLOSE's 0) leaves no file of its
 // work-file name, no handle and no memory; a sort without INCL, OMIT, OUTR,
-// SUM or a DUP statement gives back exactly the records it was given; at the
-// end nothing is left and nothing was written outside the scratch directory.
+// SUM or a DUP statement gives back exactly the records it was given, and in
+// the order of an independent reference when its keys are simple (CHA at
+// fixed places within every record); at the end nothing is left and nothing
+// was written outside the scratch directory.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "guarded_services.h"
 #include "job_parts.h"
 #include "known_faults.h"
+#include "reference_sort.h"
 #include "sandbox.h"
 
 namespace {
@@ -65,6 +68,7 @@ class Caller {
                      !engine_.conflict[engine::FLAG_OUTR] && !engine_.duplicate_filter_active &&
                      !engine_.given[engine::GIVEN_SUM];
     base_name_ = engine_.work_base_name;
+    keys_ = engine_.keys;
   }
 
   void release(std::string_view record) {
@@ -175,6 +179,14 @@ class Caller {
 
   void check_records_kept() {
     if (!keeps_records_) return;
+    std::vector<std::string> in_order = released_;
+    if (fuzz::sort_by_keys(keys_, &in_order)) {
+      if (in_order != returned_)
+        report_fault("the sort gave back " + std::to_string(returned_.size()) + " records, the reference " +
+                     std::to_string(in_order.size()) +
+                     (in_order.size() == returned_.size() ? ", in another order" : ""));
+      return;
+    }
     std::vector<std::string> given = released_, taken = returned_;
     std::sort(given.begin(), given.end());
     std::sort(taken.begin(), taken.end());
@@ -206,6 +218,7 @@ class Caller {
   uint16_t last_status_ = 0;
   bool keeps_records_ = false;
   std::string base_name_;
+  fuzz::SortKeys keys_;
   std::vector<std::string> abandoned_;
   std::vector<std::string> released_;
   std::vector<std::string> returned_;
