@@ -218,13 +218,14 @@ void Engine::compact_descriptors() {
 
 namespace {
 
-// An introspective quicksort over descriptors whose every index is checked
+// An introspective quicksort over descriptors (or the run sort's prefixed
+// entries) whose every index is checked
 // against its partition's bounds, so that no comparator, however it behaves
 // (a NaN key compares unlike any number), can move it outside the array.
 // Its result is the same as any correct sort's: the record comparison is a
 // total order with the sequence number as the last key.
-template <class Less>
-void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
+template <class T, class Less>
+void sort_elements(T* a, uint32_t n, Less less) {
   struct Range {
     uint32_t lo, hi;
     int depth;
@@ -241,7 +242,7 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
       uint32_t size = r.hi - r.lo;
       if (size <= kSmall) {
         for (uint32_t i = r.lo + 1; i < r.hi; ++i) {
-          RecordDescriptor v = a[i];
+          T v = a[i];
           uint32_t j = i;
           while (j > r.lo && less(v, a[j - 1])) {
             a[j] = a[j - 1];
@@ -264,7 +265,7 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
         std::swap(a[last], a[mid]);
         if (less(a[mid], a[r.lo])) std::swap(a[mid], a[r.lo]);
       }
-      const RecordDescriptor pivot = a[mid];
+      const T pivot = a[mid];
       int64_t i = r.lo;
       int64_t j = last;
       while (i <= j) {
@@ -289,15 +290,36 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
   }
 }
 
+// Puts the descriptors in the order of the sorted entries: position j takes
+// the descriptor entries[j].index, one cycle of the permutation at a time.
+void permute_descriptors(RecordDescriptor* descriptors, SortEntry* entries, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (entries[i].index == i) continue;
+    const RecordDescriptor held = descriptors[i];
+    uint32_t j = i;
+    for (;;) {
+      const uint32_t k = entries[j].index;
+      entries[j].index = j;  // placed
+      if (k == i) {
+        descriptors[j] = held;
+        break;
+      }
+      descriptors[j] = descriptors[k];
+      j = k;
+    }
+  }
+}
+
 int earlier_compare(const void* a, const void* b, void* context) {
   const Engine* engine = static_cast<const Engine*>(context);
-  return engine->compare_records(*static_cast<const RecordDescriptor*>(a),
-                                 *static_cast<const RecordDescriptor*>(b));
+  return engine->compare_prepared(*static_cast<const RecordDescriptor*>(a),
+                                  *static_cast<const RecordDescriptor*>(b));
 }
 
 }  // namespace
 
 void Engine::sort_run() {
+  prepare_record_compare();
   if (variant_.earlier()) {
     // The element width is that of the engine's own descriptor (the DOS
     // build's 12 bytes hold a far pointer; ours holds a host pointer), so the
@@ -308,8 +330,24 @@ void Engine::sort_run() {
     return;
   }
   if (descriptor_count < 2) return;
-  sort_descriptors(descriptors, descriptor_count,
-                   [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_records(x, y) < 0; });
+  if (compare_plan.prefix_rule == PrefixRule::none || sort_entries == nullptr) {
+    sort_elements(descriptors, descriptor_count,
+                  [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_prepared(x, y) < 0; });
+    return;
+  }
+  // The entries carry the first key's prefix, so that most compares read
+  // neither a descriptor nor a record; the descriptors move once at the end.
+  for (uint32_t i = 0; i < descriptor_count; ++i) {
+    SortEntry& entry = sort_entries[i];
+    entry.prefix = key_prefix(descriptors[i], &entry.flags);
+    entry.index = i;
+  }
+  sort_elements(sort_entries, descriptor_count, [this](const SortEntry& x, const SortEntry& y) {
+    if ((x.flags & y.flags & kPrefixUsable) && x.prefix != y.prefix) return x.prefix < y.prefix;
+    return compare_with_prefixes(x.prefix, x.flags, descriptors[x.index], y.prefix, y.flags,
+                                 descriptors[y.index]) < 0;
+  });
+  permute_descriptors(descriptors, sort_entries, descriptor_count);
 }
 
 }  // namespace engine

@@ -47,11 +47,13 @@ bool Engine::allocate_sort_memory() {
     if (output_buffer == nullptr) continue;
 
     // The capacity is counted in the descriptor size of the build, while the
-    // array holds the engine's own descriptors.
+    // array holds the engine's own descriptors, and behind them the run
+    // sort's entries, one per descriptor, in the same allocation.
     uint32_t area = std::min(descriptor_factor * size, fixed);
     descriptor_capacity = area / variant_.descriptor_size();
     descriptors = static_cast<RecordDescriptor*>(
-        services_.allocate(static_cast<std::size_t>(descriptor_capacity) * sizeof(RecordDescriptor)));
+        services_.allocate(static_cast<std::size_t>(descriptor_capacity) * kDescriptorEntryBytes));
+    sort_entries = descriptors == nullptr ? nullptr : reinterpret_cast<SortEntry*>(descriptors + descriptor_capacity);
     if (descriptors == nullptr) {
       services_.release(output_buffer);
       output_buffer = nullptr;
@@ -85,6 +87,7 @@ bool Engine::allocate_sort_memory() {
     }
     services_.release(descriptors);
     descriptors = nullptr;
+    sort_entries = nullptr;
     services_.release(output_buffer);
     output_buffer = nullptr;
   }
@@ -114,6 +117,7 @@ void Engine::release_sort_memory() {
   }
   if (descriptors != nullptr) services_.release(descriptors);
   descriptors = nullptr;
+  sort_entries = nullptr;
   if (output_buffer != nullptr) services_.release(output_buffer);
   output_buffer = nullptr;
   if (held_buffer != nullptr) services_.release(held_buffer);
