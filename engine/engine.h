@@ -131,6 +131,11 @@ struct ComparePlan {
   uint8_t prefix_cut_allowed = 0;  // a field cut short still gives a prefix (the character types)
   uint8_t prefix_descending = 0;
   uint8_t prefix_exact = 0;  // the only key, at most 8 bytes: equal prefixes of whole fields are equal keys
+  // Every key's type orders consistently (a before b exactly when b is not
+  // before a), so that any correct sort gives the one order there is. ZD,
+  // STI, NUM, E and FL can answer "first greater" both ways round; for them
+  // the run sort must make the very compares it always made.
+  uint8_t consistent_order = 0;
 };
 
 // Flags of a key prefix.
@@ -138,7 +143,8 @@ inline constexpr uint32_t kPrefixUsable = 1;  // the prefix orders its record ag
 inline constexpr uint32_t kPrefixExact = 2;   // equal exact prefixes mean equal keys
 
 // One element of the run sort: the first key's prefix and the descriptor it
-// stands for. The entries live behind the descriptor array, one per descriptor.
+// stands for. The entries, and as many again for the sort to work in, live
+// behind the descriptor array, two per descriptor.
 struct SortEntry {
   uint64_t prefix = 0;
   uint32_t index = 0;
@@ -146,7 +152,7 @@ struct SortEntry {
 };
 
 // Bytes the descriptor array takes per descriptor it can hold.
-inline constexpr std::size_t kDescriptorEntryBytes = sizeof(RecordDescriptor) + sizeof(SortEntry);
+inline constexpr std::size_t kDescriptorEntryBytes = sizeof(RecordDescriptor) + 2 * sizeof(SortEntry);
 
 // A field found in a record by locate_field.
 struct FieldRef {
@@ -336,6 +342,7 @@ struct EngineState {
   uint32_t descriptor_count = 0;
   uint8_t descriptors_full = 0;
   SortEntry* sort_entries = nullptr;  // descriptor_capacity entries, behind the descriptors
+  SortEntry* sort_scratch = nullptr;  // as many again, behind the entries
   uint8_t* output_buffer = nullptr;
   uint32_t output_buffer_size = 0;
   uint32_t output_buffer_used = 0;

@@ -200,13 +200,20 @@ void Engine::note_stream_record(uint16_t s) {
   stream.key_prefix = key_prefix(stream_descriptor(s), &stream.prefix_flags);
 }
 
+namespace {
+
+// True when the prefixes of two streams' records decide their order.
+inline bool prefixes_decide(const MergeStream& x, const MergeStream& y) {
+  return (x.prefix_flags & y.prefix_flags & kPrefixUsable) && x.key_prefix != y.key_prefix;
+}
+
+}  // namespace
+
 int Engine::compare_streams(uint16_t s, uint16_t t) const {
   const MergeStream& x = streams[s];
   const MergeStream& y = streams[t];
   // Most compares end at the prefixes, before a header is read.
-  if ((x.prefix_flags & y.prefix_flags & kPrefixUsable) && x.key_prefix != y.key_prefix) {
-    return x.key_prefix < y.key_prefix ? -1 : 1;
-  }
+  if (prefixes_decide(x, y)) return x.key_prefix < y.key_prefix ? -1 : 1;
   return compare_with_prefixes(x.key_prefix, x.prefix_flags, stream_descriptor(s), y.key_prefix, y.prefix_flags,
                                stream_descriptor(t));
 }
@@ -267,15 +274,19 @@ void Engine::place_front_stream() {
 void Engine::reinsert_stream() {
   const uint16_t front = static_cast<uint16_t>(merge_start - 1);
   const uint16_t f = stream_order[front];
+  const MergeStream& moving = streams[f];
   int lo = merge_start;
   int hi = static_cast<int>(active_streams) - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    if (compare_streams(f, stream_order[mid]) < 0) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
+    const uint16_t t = stream_order[mid];
+    const MergeStream& other = streams[t];
+    // The prefix test inline, and the halving without a branch on its
+    // outcome, which no predictor can guess.
+    const bool before = prefixes_decide(moving, other) ? moving.key_prefix < other.key_prefix
+                                                       : compare_streams(f, t) < 0;
+    hi = before ? mid - 1 : hi;
+    lo = before ? lo : mid + 1;
   }
   for (int p = merge_start; p < lo; ++p) stream_order[p - 1] = stream_order[p];
   stream_order[lo - 1] = f;

@@ -75,6 +75,15 @@ bool compares_as_plain_bytes(uint8_t key_type) {
          key_type == KEY_DP;
 }
 
+// ZD and STI put a field of the third sign class after a positive one, and
+// compare a positive field greater than it; NUM reads both fields as EBCDIC
+// by the first one's first byte; E and FL of other lengths than 4 and 8 are
+// always first greater.
+bool orders_consistently(uint8_t key_type) {
+  return key_type != KEY_ZD && key_type != KEY_STI && key_type != KEY_NUM && key_type != KEY_E &&
+         key_type != KEY_FL && key_type < 19;
+}
+
 PrefixRule prefix_rule_of(uint8_t key_type) {
   switch (key_type) {
     case KEY_CHA:
@@ -108,6 +117,10 @@ void Engine::prepare_record_compare() {
     return static_cast<uint32_t>(std::max<int32_t>(0, static_cast<int32_t>(key.position) - 1 + prefix));
   };
 
+  plan.consistent_order = 1;
+  for (uint16_t k = 0; k < keys.count; ++k) {
+    if (!orders_consistently(keys.entries[k].key_type)) plan.consistent_order = 0;
+  }
   plan.plain = 1;
   for (uint16_t k = 0; k < keys.count; ++k) {
     const SortKey& key = keys.entries[k];
@@ -155,6 +168,14 @@ int Engine::compare_prepared(const RecordDescriptor& a, const RecordDescriptor& 
 
 uint64_t Engine::key_prefix(const RecordDescriptor& d, uint32_t* flags) const {
   const ComparePlan& plan = compare_plan;
+  // The common key first: characters at a fixed place, held whole, at least
+  // 8 bytes long.
+  if (plan.prefix_rule == PrefixRule::bytes && plan.prefix_length >= 8 &&
+      d.length >= plan.prefix_offset + plan.prefix_length) {
+    *flags = kPrefixUsable;
+    uint64_t v = load_u64_be(d.record + plan.prefix_offset);
+    return plan.prefix_descending ? ~v : v;
+  }
   *flags = 0;
   if (plan.prefix_rule == PrefixRule::none) return 0;
   FieldRef f;
