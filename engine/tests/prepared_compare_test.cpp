@@ -236,7 +236,7 @@ class DifferentialJobTest : public FlowTest {
                       static_cast<uint16_t>(output.size()), control.data(), static_cast<uint16_t>(control.size()),
                       &count, &status);
     services.limit_open_handles(-1);
-    return {status, count, std::filesystem::exists(output) ? testing::read_file(output) : std::string("(none)")};
+    return {status, count, std::filesystem::exists(output) ? common::testing::read_file(output) : std::string("(none)")};
   }
 };
 
@@ -267,13 +267,13 @@ TEST_F(DifferentialJobTest, RandomJobsGiveTheSameOutputThroughEitherPath) {
       for (uint32_t i = 0; i < n; ++i) body += static_cast<char>(bytes.next());
       if (format == FORMAT_VS) {
         uint8_t length[2];
-        store_u16_le(length, static_cast<uint16_t>(n));
+        common::store_u16_le(length, static_cast<uint16_t>(n));
         input.append(reinterpret_cast<const char*>(length), 2);
       }
       input += body;
       if (text) input += "\r\n";
     }
-    testing::write_file(dir.file("in"), input);
+    common::testing::write_file(dir.file("in"), input);
 
     // Small blocks and few handles: many runs and intermediate merges.
     const uint16_t handles = static_cast<uint16_t>(5 + random() % 5);
@@ -287,7 +287,7 @@ TEST_F(DifferentialJobTest, RandomJobsGiveTheSameOutputThroughEitherPath) {
       std::string table(265, '\0');
       table[0] = static_cast<char>(0xAC);
       for (int i = 9; i < 265; ++i) table[i] = static_cast<char>(random() % 5);
-      testing::write_file(dir.file("alt"), table);
+      common::testing::write_file(dir.file("alt"), table);
       control += " ALTS(" + dir.file("alt") + ")";
     }
 
