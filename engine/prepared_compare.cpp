@@ -172,7 +172,7 @@ uint64_t Engine::key_prefix(const RecordDescriptor& d, uint32_t* flags) const {
   // 8 bytes long.
   if (plan.prefix_rule == PrefixRule::bytes && plan.prefix_length >= 8 &&
       d.length >= plan.prefix_offset + plan.prefix_length) {
-    *flags = kPrefixUsable;
+    *flags = kPrefixUsable | (plan.prefix_exact ? kPrefixExact : 0);
     uint64_t v = load_u64_be(d.record + plan.prefix_offset);
     return plan.prefix_descending ? ~v : v;
   }

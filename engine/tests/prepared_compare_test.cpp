@@ -238,6 +238,39 @@ class DifferentialJobTest : public FlowTest {
     services.limit_open_handles(-1);
     return {status, count, std::filesystem::exists(output) ? common::testing::read_file(output) : std::string("(none)")};
   }
+
+  // A record-level sort of these records: what its RETURNs hand back, each
+  // record followed by its status, and the status that ended them.
+  std::vector<std::string> record_level(const std::string& control, const std::vector<std::string>& records,
+                                        bool fast, uint16_t handles) {
+    Engine& engine = make(kLaterDos);
+    engine.set_fast_compare(fast);
+    services.limit_open_handles(handles);
+    std::vector<uint8_t> area(65536);
+    uint16_t length = 0;
+    uint16_t status = 0;
+    auto call = [&](uint16_t op, const std::string& data) {
+      std::copy(data.begin(), data.end(), area.begin());
+      length = static_cast<uint16_t>(data.size());
+      return engine.s_1raat(op, area.data(), &length, &status);
+    };
+    std::vector<std::string> out;
+    out.push_back("open " + std::to_string(call(RECORD_OP_OPEN, control)));
+    for (const std::string& r : records) {
+      if (call(RECORD_OP_RELEASE, r) != 0) out.push_back("release " + std::to_string(status));
+    }
+    for (;;) {
+      uint16_t s = call(RECORD_OP_RETURN, "");
+      if (s != 0) {
+        out.push_back("end " + std::to_string(s));
+        break;
+      }
+      out.emplace_back(reinterpret_cast<const char*>(area.data()), length);
+    }
+    out.push_back("close " + std::to_string(call(RECORD_OP_CLOSE, "")));
+    services.limit_open_handles(-1);
+    return out;
+  }
 };
 
 TEST_F(DifferentialJobTest, RandomJobsGiveTheSameOutputThroughEitherPath) {
@@ -303,6 +336,36 @@ TEST_F(DifferentialJobTest, RandomJobsGiveTheSameOutputThroughEitherPath) {
   EXPECT_GE(succeeded, 44);
   // Intermediate merges ran (each renames its "X" file).
   EXPECT_GT(services.calls(Op::rename) - renames_before, 48);
+}
+
+TEST_F(DifferentialJobTest, RandomRecordLevelSortsGiveTheSameRecordsThroughEitherPath) {
+  std::mt19937 random(23);
+  for (int round = 0; round < 12; ++round) {
+    std::vector<SortKey> keys(1 + random() % 3);
+    std::string control = work() + "SORT(";
+    for (size_t k = 0; k < keys.size(); ++k) {
+      keys[k] = random_key(random, false, true);
+      if (keys[k].key_type == KEY_ALT) keys[k].key_type = KEY_CHA;  // no ALTS file here
+      control += (k ? "," : "") + key_text(keys[k]);
+    }
+    const uint16_t handles = static_cast<uint16_t>(5 + random() % 5);
+    control += ") CORE(" + std::to_string(handles + 10) + ")";
+
+    ByteSource bytes(random, false);
+    std::vector<std::string> records(800 + random() % 2000);
+    for (std::string& r : records) {
+      r.resize(random() % 24);
+      for (char& c : r) c = static_cast<char>(bytes.next());
+    }
+    SCOPED_TRACE(control);
+    const std::vector<std::string> fast = record_level(control, records, true, handles);
+    const std::vector<std::string> general = record_level(control, records, false, handles);
+    EXPECT_EQ(fast.front(), "open 0");
+    EXPECT_EQ(fast[fast.size() - 2], "end " + std::to_string(STATUS_END_OF_DATA));
+    EXPECT_EQ(fast.size(), records.size() + 3);
+    EXPECT_TRUE(fast == general) << "records differ";
+    EXPECT_TRUE(left_over().empty());
+  }
 }
 
 }  // namespace
