@@ -3,6 +3,7 @@
 // DD statements and their "// " continuation cards; the file itself becomes
 // the SORTCNTL data set, from which the control statements are read later.
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "pvltrix.h"
@@ -12,9 +13,16 @@ namespace sortutil {
 namespace {
 
 constexpr std::size_t kDsnWidth = 44;
-constexpr std::size_t kLreclWidth = 5;
-constexpr std::size_t kSortinFirstWidth = 35;
 constexpr uint16_t kMostSortinNames = 5;
+
+// LRECL is a number: its leading zeros take no room of the 5-character
+// field, so that LRECL=000040 is 40 and not the 4 of its first five
+// characters. A value of zeros only keeps one.
+std::string without_leading_zeros(std::string value) {
+  const std::size_t first = value.find_first_not_of('0');
+  value.erase(0, first == std::string::npos ? (value.empty() ? 0 : value.size() - 1) : first);
+  return value;
+}
 
 // A READ that neither succeeded nor met the end of the file ends the reading
 // as the end of the file does, so that a failing file cannot keep the reader
@@ -77,46 +85,33 @@ void Pvltrix::dispatch_jcl_card() {
 }
 
 // The value starts right after the keyword and ends before the first blank,
-// control character, ',' or ')', or with column 256. A value longer than its
-// area keeps its first characters; the rest is dropped.
-std::string Pvltrix::jcl_value(uint16_t keyword_end, std::size_t width) const {
+// control character, ',' or ')', or with column 256.
+std::string Pvltrix::jcl_value(uint16_t keyword_end) const {
   std::string value;
   for (std::size_t column = keyword_end + 1; column <= s_.file_record.size(); ++column) {
     const char c = s_.file_record[column - 1];
     if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == ')') break;
-    if (value.size() < width) value.push_back(c);
+    value.push_back(c);
   }
-  value.resize(width, ' ');
   return value;
+}
+
+void Pvltrix::put_jcl_value(SortField f, std::string_view value) {
+  put_padded(s_.field(f), value);
+  s_.jcl_value_cut[f] = value.size() > s_.field(f).size();
 }
 
 void Pvltrix::take_sortin_parameters() {
   uint16_t at = 0;
   if (search_text(s_.file_record, "DSN=", &at)) {
-    const std::string dsn = jcl_value(at + 3, kDsnWidth);
+    const std::string dsn = jcl_value(at + 3);
     // The count stops past the fifth name, so no later name lands anywhere.
     if (s_.sortin_dsn_count <= kMostSortinNames) ++s_.sortin_dsn_count;
-    switch (s_.sortin_dsn_count) {
-      case 1:
-        put_padded(s_.field(sortin_dsn_1), std::string_view(dsn).substr(0, kSortinFirstWidth));
-        break;
-      case 2:
-        put_padded(s_.field(sortin_dsn_2), dsn);
-        break;
-      case 3:
-        put_padded(s_.field(sortin_dsn_3), dsn);
-        break;
-      case 4:
-        put_padded(s_.field(sortin_dsn_4), dsn);
-        break;
-      case 5:
-        put_padded(s_.field(sortin_dsn_5), dsn);
-        break;
-      default:
-        break;
-    }
+    constexpr std::array<SortField, kMostSortinNames> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3,
+                                                                       sortin_dsn_4, sortin_dsn_5};
+    if (s_.sortin_dsn_count <= kMostSortinNames) put_jcl_value(kSortinFields[s_.sortin_dsn_count - 1], dsn);
   }
-  if (search_text(s_.file_record, "LRECL=", &at)) put_padded(s_.field(lrecl), jcl_value(at + 5, kLreclWidth));
+  if (search_text(s_.file_record, "LRECL=", &at)) put_jcl_value(lrecl, without_leading_zeros(jcl_value(at + 5)));
   if (search_text(s_.file_record, "RECFM=", &at)) {
     const std::size_t column = at + 6u;  // the column after "RECFM="
     s_.field(recfm)[0] = column <= s_.file_record.size() ? s_.file_record[column - 1] : ' ';
@@ -125,7 +120,7 @@ void Pvltrix::take_sortin_parameters() {
 
 void Pvltrix::take_sortout_dsn() {
   uint16_t at = 0;
-  if (search_text(s_.file_record, "DSN=", &at)) put_padded(s_.field(sortout_dsn), jcl_value(at + 3, kDsnWidth));
+  if (search_text(s_.file_record, "DSN=", &at)) put_jcl_value(sortout_dsn, jcl_value(at + 3));
 }
 
 void Pvltrix::take_work_volume() {

@@ -200,6 +200,10 @@ struct ProgramState {
   // --- the JCL reader ---
   char jcl_context = 0;  // ' ', 'I', 'O', 'W'
   uint16_t sortin_dsn_count = 0;
+  // The fields whose JCL value was longer than the field: the field keeps the
+  // value's first characters, and the validation refuses it, since the cut
+  // value names another file or another record length.
+  std::array<bool, kSortFieldCount> jcl_value_cut{};
 
   // The text of a QXSORT1 field, inside the control block.
   std::span<char> field(SortField f) { return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width); }

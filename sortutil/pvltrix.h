@@ -112,8 +112,11 @@ class Pvltrix : public rt::Module {
   // The two console lines, the wait of PAUSE (always in PVELTRIX), exit code 12.
   [[noreturn]] void missing_jcl_end(std::string_view text);
   // The value of a keyword that ends at card column `keyword_end` (1-based,
-  // its last character), by the JCL value rule, into an area of `width`.
-  std::string jcl_value(uint16_t keyword_end, std::size_t width) const;
+  // its last character), by the JCL value rule, whole.
+  std::string jcl_value(uint16_t keyword_end) const;
+  // A JCL value into its field, padded with blanks; one longer than the
+  // field is cut and noted in jcl_value_cut.
+  void put_jcl_value(SortField f, std::string_view value);
 
   // ----- shared helpers -----
   // A check failed: cursor flag 'C' on the field; the first failure of a pass

@@ -83,7 +83,8 @@ void Pvltrix::validate_parameters() {
     std::array<uint8_t, 2> unused{};
     rt_call("IMSNUM2", {rt::item(error_flag), rt::Item(reinterpret_cast<uint8_t*>(record_length.data()), 5),
                         rt::item(length), rt::item(unused), rt::item(unused), rt::item(unused)});
-    if (error_flag == '1') flag_error(lrecl, "MUST BE NUMERIC");
+    // A JCL value too long for the field is no record length the field can hold.
+    if (error_flag == '1' || s_.jcl_value_cut[lrecl]) flag_error(lrecl, "MUST BE NUMERIC");
   }
   if (s_.error_found == '0' && format == 'F' && equals(record_length, "00000"))
     flag_error(lrecl, "LRECL MUST BE > ZERO");

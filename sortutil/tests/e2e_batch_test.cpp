@@ -403,6 +403,30 @@ TEST(VeltrixBatch, AnOutputThatIsAnInputUnderAnotherName) {
   });
 }
 
+// JCL values longer than their fields: the cut value would be another
+// record length, so the job is refused instead of running on it.
+TEST(VeltrixBatch, ValuesLongerThanTheirFields) {
+  const std::string sort_1_6 = "  SORT FIELDS=(1,6,CH,A)\n";
+  // Fixed 40-byte records: 38 characters and CR LF.
+  auto wide = [](std::initializer_list<const char*> keys) {
+    std::string bytes;
+    for (const char* k : keys) bytes += padded(k, 38) + "\r\n";
+    return bytes;
+  };
+  run_jobs({
+      Job("LRECL=000040 is a length of 40")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(LRECL=000040,RECFM=FB)"))
+          .files({{"A.DAT", wide({"CHARLIE 3", "ALFA 1", "BRAVO 2"})}})
+          .console(sorted(3))
+          .output(wide({"ALFA 1", "BRAVO 2", "CHARLIE 3"})),
+      Job("an LRECL of six digits does not fit the field")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(LRECL=123456,RECFM=FB)"))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("MUST BE NUMERIC          \n" + kValidationAbend),
+  });
+}
+
 TEST(VeltrixBatch, DebugShowsTheControlTextBeforeTheRun) {
   std::string control(1050, ' ');
   const std::string fields = "S(00001,006,C,A)";
