@@ -3,7 +3,6 @@
 // DD statements and their "// " continuation cards; the file itself becomes
 // the SORTCNTL data set, from which the control statements are read later.
 #include <algorithm>
-#include <array>
 #include <string>
 
 #include "pvltrix.h"
@@ -13,7 +12,7 @@ namespace sortutil {
 namespace {
 
 constexpr std::size_t kDsnWidth = 44;
-constexpr uint16_t kMostSortinNames = 5;
+constexpr uint16_t kMostSortinNames = kSortinFields.size();
 
 // LRECL is a number: its leading zeros take no room of the 5-character
 // field, so that LRECL=000040 is 40 and not the 4 of its first five
@@ -107,8 +106,6 @@ void Pvltrix::take_sortin_parameters() {
     const std::string dsn = jcl_value(at + 3);
     // The count stops past the fifth name, so no later name lands anywhere.
     if (s_.sortin_dsn_count <= kMostSortinNames) ++s_.sortin_dsn_count;
-    constexpr std::array<SortField, kMostSortinNames> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3,
-                                                                       sortin_dsn_4, sortin_dsn_5};
     if (s_.sortin_dsn_count <= kMostSortinNames) put_jcl_value(kSortinFields[s_.sortin_dsn_count - 1], dsn);
   }
   if (search_text(s_.file_record, "LRECL=", &at)) put_jcl_value(lrecl, without_leading_zeros(jcl_value(at + 5)));

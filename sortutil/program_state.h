@@ -70,6 +70,10 @@ enum SortField : uint8_t {
   kSortFieldCount,
 };
 
+// The five SORTIN fields in the order their names are taken.
+inline constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
+                                                           sortin_dsn_5};
+
 // Where a field's text stands in SortPanelFields (0-based) and its width.
 struct FieldPlace {
   std::size_t offset;

@@ -13,8 +13,6 @@ namespace sortutil {
 namespace {
 
 constexpr std::size_t kInputSlotWidth = 46;
-constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
-                                                    sortin_dsn_5};
 
 bool all_blank(std::span<const char> text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
@@ -49,6 +47,10 @@ void Pvltrix::test_dataset() {
 }
 
 void Pvltrix::validate_parameters() {
+  // A name that the JCL reader had to cut to its field, or that the engine
+  // would cut or split, would be read or written as another file.
+  auto names_another_file = [&](SortField f) { return s_.jcl_value_cut[f] || !reaches_engine_whole(s_.field(f)); };
+
   // A. SORT or MERGE.
   const bool sort_given = above_blank(s_.field(sort_mark)[0]);
   const bool merge_given = above_blank(s_.field(merge_mark)[0]);
@@ -67,7 +69,7 @@ void Pvltrix::validate_parameters() {
     s_.dataset_missing = '0';
     put_padded(s_.open_file_name, s_.field(f));
     test_dataset();
-    if (s_.dataset_missing == '1' || !reaches_engine_whole(s_.field(f))) flag_error(f, "DATASET NOT FOUND");
+    if (s_.dataset_missing == '1' || names_another_file(f)) flag_error(f, "DATASET NOT FOUND");
     std::span<char> slot(s_.input_list.data() + kInputSlotWidth * s_.input_slot_count, kInputSlotWidth);
     put_padded(slot, s_.field(f));
     ++s_.input_slot_count;
@@ -98,7 +100,7 @@ void Pvltrix::validate_parameters() {
   } else {
     put_padded(s_.open_file_name, s_.field(sortout_dsn));
     rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
-    if ((!(opened == "00") && !(opened == "35")) || !reaches_engine_whole(s_.field(sortout_dsn)))
+    if ((!(opened == "00") && !(opened == "35")) || names_another_file(sortout_dsn))
       flag_error(sortout_dsn, "SORTOUT DSN INVALID");
     file_operation(rt::FILE_CLOSE);
   }

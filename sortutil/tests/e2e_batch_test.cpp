@@ -403,10 +403,13 @@ TEST(VeltrixBatch, AnOutputThatIsAnInputUnderAnotherName) {
   });
 }
 
-// JCL values longer than their fields: the cut value would be another
-// record length, so the job is refused instead of running on it.
+// JCL values longer than their fields: the cut value would be another file
+// or another record length, so the job is refused instead of running on it.
 TEST(VeltrixBatch, ValuesLongerThanTheirFields) {
   const std::string sort_1_6 = "  SORT FIELDS=(1,6,CH,A)\n";
+  const std::string long_name = std::string(44, 'L') + ".DAT";  // 48 characters
+  const std::string cut_name = long_name.substr(0, 44);
+  const std::string first_name = std::string(35, 'F') + ".DAT";  // 39 characters
   // Fixed 40-byte records: 38 characters and CR LF.
   auto wide = [](std::initializer_list<const char*> keys) {
     std::string bytes;
@@ -424,6 +427,22 @@ TEST(VeltrixBatch, ValuesLongerThanTheirFields) {
           .files({{"A.DAT", kA}})
           .exit_code(12)
           .console("MUST BE NUMERIC          \n" + kValidationAbend),
+      Job("a SORTOUT name of more than 44 characters: the file of its first 44 is left alone")
+          .jcl("//SORTIN DD DSN=A.DAT,DCB=(LRECL=10,RECFM=F)\n//SORTOUT DD DSN=" + long_name + "\n" + sort_1_6)
+          .files({{"A.DAT", kA}, {cut_name, "keep me\r\n"}})
+          .exit_code(12)
+          .console("SORTOUT DSN INVALID      \n" + kValidationAbend)
+          .leaves({{cut_name, "keep me\r\n"}}),
+      Job("a second SORTIN name of more than 44 characters is not read as the file of its first 44")
+          .jcl(jcl({"A.DAT", long_name}, sort_1_6))
+          .files({{"A.DAT", kA}, {cut_name, kB}})
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend),
+      Job("a first SORTIN name of more than 35 characters is not read as the file of its first 35")
+          .jcl(jcl({first_name}, sort_1_6))
+          .files({{first_name, kA}, {first_name.substr(0, 35), kB}})
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend),
   });
 }
 

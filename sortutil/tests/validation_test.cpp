@@ -127,6 +127,8 @@ TEST_F(Validation, ValuesTheJclReaderCutAreRefused) {
     std::string message;
   };
   const CutCase cases[] = {
+      {sortin_dsn_1, "DATASET NOT FOUND"},
+      {sortout_dsn, "SORTOUT DSN INVALID"},
       {lrecl, "MUST BE NUMERIC"},
   };
   for (const CutCase& c : cases) {
