@@ -56,10 +56,11 @@ class Pvltrix : public rt::Module {
 
   // ----- start, options, panel loop, help, end -----
   void run_sort_utility();
-  // Start steps 3-6: the command line, batch or online, the options.
+  // The command line: batch when it is not blank (then upper-cased), and
+  // the options it holds.
   void read_command_line();
   void scan_debug_and_pause_options();
-  // Start step 7 (batch): the JCL reader over the whole file, then CLOSE.
+  // Batch: the JCL reader over the whole file, then CLOSE.
   void read_jcl_file();
   void fill_empty_fields_with_tildes();
   void tildes_to_blanks();
@@ -160,6 +161,19 @@ class Pvltrix : public rt::Module {
   [[noreturn]] void stop_with(int return_code);
 
  private:
+  // ----- the steps of run_engine, in their order -----
+  void build_output_name();
+  void mark_input_slot_joins();
+  void close_typed_field_list();
+  void place_field_and_condition_texts();
+  void join_input_names();
+  void end_names_with_slash();
+  void set_control_clauses();
+  void show_control_text_and_wait();
+  void call_bridge();
+  void clear_run_texts();
+  void report_engine_result();
+
   const UtilityBuild& build_;
   ProgramState s_;
   int return_code_ = 0;  // RETURN-CODE as the program sets it at its end
