@@ -93,13 +93,13 @@ void Pvltrix::rewrite_field_types() {
 void Pvltrix::run_engine() {
   build_output_name();
   mark_input_slot_joins();
-  if (s_.batch_mode != '1') close_typed_field_list();
+  if (!s_.batch()) close_typed_field_list();
   place_field_and_condition_texts();
   join_input_names();
   end_names_with_slash();
   set_control_clauses();
   s_.record_count = 0;
-  if (s_.debug_option == '1') show_control_text_and_wait();
+  if (s_.debug_given()) show_control_text_and_wait();
   // NUL bytes (a FORMAT= default never set) reach the engine as blanks.
   std::replace(s_.control_text.begin(), s_.control_text.end(), '\0', ' ');
   call_bridge();
@@ -193,10 +193,10 @@ void Pvltrix::call_bridge() {
   s_.engine_status = common::load_u16_le(status_bytes.data());
 }
 
-// error_found stays '1' after every run, so that the result stays in the
+// error_found stays set after every run, so that the result stays in the
 // message line in the error colour.
 void Pvltrix::clear_run_texts() {
-  s_.error_found = '1';
+  s_.set_error_found(true);
   set_cursor_flag(sort_mark);
   std::fill(s_.input_list.begin(), s_.input_list.end(), ' ');
   std::fill(s_.output_name.begin(), s_.output_name.end(), ' ');
@@ -206,7 +206,7 @@ void Pvltrix::clear_run_texts() {
 // for the next job); in batch it goes to the console, and a failure ends the
 // process with the status.
 void Pvltrix::report_engine_result() {
-  const bool batch = s_.batch_mode == '1';
+  const bool batch = s_.batch();
   const std::string message = engine_result_message(s_.engine_status, s_.record_count);
   if (s_.engine_status == 0 && !batch) std::fill(s_.fields().begin(), s_.fields().end(), ' ');
   set_message(message);
@@ -214,7 +214,7 @@ void Pvltrix::report_engine_result() {
   if (s_.engine_status == 0) {
     display(message);
     cancel_modules();
-    s_.end_of_run = '1';
+    s_.set_end_of_run(true);
     return;
   }
   display("VELTRIX ABEND - EXECUTION TERMINATED");

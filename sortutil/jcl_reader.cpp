@@ -33,8 +33,8 @@ using area::put_padded;
 }  // namespace
 
 void Pvltrix::read_jcl_step() {
-  if (s_.first_read == '1') {
-    s_.first_read = '0';
+  if (s_.opens_on_next_read()) {
+    s_.set_first_read(false);
     put_padded(s_.open_file_name, std::string_view(s_.command_line.data(), s_.open_file_name.size()));
     put_padded(s_.field(sortcntl_dsn), std::string_view(s_.command_line.data(), kDsnWidth));
     if (!(file_operation(rt::FILE_OPEN_INPUT) == "00")) missing_jcl_end("BATCH JCL DSN NOT FOUND - ");
@@ -42,7 +42,7 @@ void Pvltrix::read_jcl_step() {
   }
   dispatch_jcl_card();
   if (read_gave_no_card(file_operation(rt::FILE_READ_NEXT))) {
-    s_.read_done = '1';
+    s_.set_read_done(true);
     return;
   }
   if (!std::string_view(s_.file_record.data(), 3).starts_with("// ")) s_.jcl_context = ' ';
@@ -51,7 +51,7 @@ void Pvltrix::read_jcl_step() {
 void Pvltrix::missing_jcl_end(std::string_view text) {
   display("VELTRIX ABEND - EXECUTION TERMINATED");
   display(std::string(text) + std::string(s_.open_file_name.data(), s_.open_file_name.size()));
-  if (waits_in_batch() && s_.batch_mode == '1') hit_enter_to_continue();
+  if (waits_in_batch() && s_.batch()) hit_enter_to_continue();
   stop_with(12);
 }
 

@@ -85,6 +85,9 @@ class Pvltrix : public rt::Module {
   void read_sortcntl_step();
   void translate_statement();
   void classify_statement();
+  void translate_sort_or_merge();
+  void translate_sum_fields();
+  void translate_include_or_omit(bool include);
   void take_format_option();
   void start_field_list();
   void parse_field_list_step();
@@ -154,7 +157,7 @@ class Pvltrix : public rt::Module {
   // attribute-override byte and the reserved byte after it.
   void set_message_colour(uint16_t colour);
   // The batch waits: with PAUSE in VELTRIX, always in PVELTRIX.
-  bool waits_in_batch() const { return s_.pause_option == '1' || build_.os2; }
+  bool waits_in_batch() const { return s_.pause_given() || build_.os2; }
   // "HIT ENTER TO CONTINUE  ", the bell, one character into end_of_run.
   void hit_enter_to_continue();
   // STOP RUN with the exit code.
