@@ -1,11 +1,12 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
 # builds and runs every test (then the unit tests again under ASan/UBSan),
-# `make demo` runs the sort utility on the first sample job.
+# `make demo` runs the sort utility on the first sample job, `make disks`
+# writes the installer's distribution disks into build/disks.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all configure test unit-test sanitize demo deps clean
+.PHONY: all configure test unit-test sanitize demo disks deps clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,6 +38,13 @@ demo: all
 	@rm -f $(BUILD)/demo/SORT01.OUT
 	cd $(BUILD)/demo && ../bin/veltrix SORT01.JCL; echo "exit code $$?"
 	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
+
+# The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
+# Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL;
+# without that file COBWIN.ZIP carries a short text instead).
+disks: deps configure
+	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
+	cmake --build $(BUILD) --target disks -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
