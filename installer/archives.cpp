@@ -111,23 +111,15 @@ void Dravinst::install_archives() {
 
 void Dravinst::check_install_version() {
   InstallerData& d = *d_;
-  auto show_step = [&](std::string_view status) {
+  put_padded(d.install_disk_file, "A:" + std::string(kVersionFileName));
+  d.install_disk_file[0] = d.parameters.from_drive;
+  wait_for_disk_file(d.install_disk_file, '1', [&](std::string_view status) {
     show_title_screen();
     show(3, 1, "Install Disk 1");
     show(5, 1, "Verify ");
     show(5, 8, d.install_disk_file);
     show(5, kStatusColumn, status);
-  };
-  for (;;) {
-    put_padded(d.install_disk_file, "A:" + std::string(kVersionFileName));
-    d.install_disk_file[0] = d.parameters.from_drive;
-    show_step(kChecking);
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.install_disk_file)}) == 0;
-    show_step(kNoStatus);
-    if (exists) break;
-    d.insert_disk_prompt[12] = '1';
-    ask_insert_disk();
-  }
+  });
   show(5, kStatusColumn, "verifying . . . . .");
 
   put_padded(d.file_name, view(d.install_disk_file));
@@ -151,25 +143,14 @@ bool Dravinst::version_accepted() const {
 void Dravinst::copy_unzip_tool() {
   InstallerData& d = *d_;
   DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
-  auto show_step = [&](std::string_view status) {
+  put_padded(d.install_disk_file, "A:" + std::string(kUnzipToolName));
+  d.install_disk_file[0] = d.parameters.from_drive;
+  wait_for_disk_file(d.install_disk_file, '1', [&](std::string_view status) {
     show_title_screen();
     show(3, 1, "Install Disk 1");
-    show(5, 1, "Install ");
-    show(5, 9, d.install_disk_file);
-    show(5, 24, " to  ");
-    show(5, 29, ispf.path);
+    show_install_row(d.install_disk_file, ispf.path);
     show(5, kStatusColumn, status);
-  };
-  for (;;) {
-    put_padded(d.install_disk_file, "A:" + std::string(kUnzipToolName));
-    d.install_disk_file[0] = d.parameters.from_drive;
-    show_step(kChecking);
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.install_disk_file)}) == 0;
-    show_step(kNoStatus);
-    if (exists) break;
-    d.insert_disk_prompt[12] = '1';
-    ask_insert_disk();
-  }
+  });
   show(5, kStatusColumn, kInstalling);
 
   if (ispf.status == DIR_MISSING) create_directory_entry(kIspfDirectory);
@@ -192,29 +173,19 @@ void Dravinst::install_archive(int i) {
   ArchiveEntry& a = d.archives.entries[static_cast<std::size_t>(i - 1)];
   DirectoryEntry& dir = d.directories.entry(a.directory());
   const DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
-  auto show_step = [&](std::string_view status) {
+  // A missing disk changes neither status: they are looked at once.
+  if (a.status != ARCHIVE_SELECTED) return;
+  if (dir.status == DIR_NOT_CREATED) {
+    a.status = ARCHIVE_DIR_ERROR;
+    return;
+  }
+  wait_for_disk_file(a.archive_path, a.disk_number, [&](std::string_view status) {
     show_title_screen();
     show(3, 1, "Install Disk ");
     show(3, 14, std::string_view(&a.disk_number, 1));
-    show(5, 1, "Install ");
-    show(5, 9, a.archive_path);
-    show(5, 24, " to  ");
-    show(5, 29, dir.path);
+    show_install_row(a.archive_path, dir.path);
     show(5, kStatusColumn, status);
-  };
-  for (;;) {
-    if (a.status != ARCHIVE_SELECTED) return;
-    if (dir.status == DIR_NOT_CREATED) {
-      a.status = ARCHIVE_DIR_ERROR;
-      return;
-    }
-    show_step(kChecking);
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(a.archive_path)}) == 0;
-    show_step(kNoStatus);
-    if (exists) break;
-    d.insert_disk_prompt[12] = a.disk_number;
-    ask_insert_disk();
-  }
+  });
   show(5, kStatusColumn, kInstalling);
 
   if (dir.status == DIR_MISSING) {
@@ -243,6 +214,25 @@ void Dravinst::install_archive(int i) {
     return;
   }
   if (call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) != 0) a.status = ARCHIVE_FAILED;
+}
+
+void Dravinst::wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step) {
+  InstallerData& d = *d_;
+  for (;;) {
+    show_step(kChecking);
+    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(file)}) == 0;
+    show_step(kNoStatus);
+    if (exists) return;
+    d.insert_disk_prompt[12] = disk;
+    ask_insert_disk();
+  }
+}
+
+void Dravinst::show_install_row(const Area<15>& file, const Area<30>& directory) {
+  show(5, 1, "Install ");
+  show(5, 9, file);
+  show(5, 24, " to  ");
+  show(5, 29, directory);
 }
 
 void Dravinst::run_command() {

@@ -15,6 +15,7 @@
 // change into the ISPF directory).
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -147,6 +148,12 @@ class Dravinst : public rt::Module {
   void enter_yes_no(int row, std::string_view label, std::string_view hint, char& option,
                     std::string_view refused, std::string_view selected);
   void show_archive_row(int entry);
+  // The step's screen (given its column-62 status), the check that the file
+  // is on the install drive and, while it is not, the prompt for the disk
+  // that holds it, after which the step starts again.
+  void wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step);
+  // Row 5 of an installation step: "Install ", the file, " to  ", the directory.
+  void show_install_row(const Area<15>& file, const Area<30>& directory);
   void advance_startup_row(int entry);
 
   rt::WorkingStorage<InstallerData, rt::InitialData::spaces> d_;

@@ -127,30 +127,24 @@ void Dravinst::enter_drive(int row, std::string_view label, char& drive, char de
 }
 
 void Dravinst::enter_directory(int row, DirectoryField which, Area<8>& value) {
-  const bool subdirectory =
-      which == DirectoryField::target_subdirectory || which == DirectoryField::editor_subdirectory;
-  const int column = subdirectory ? 50 : 41;
-  switch (which) {
-    case DirectoryField::target_directory:
-      show(row, 1, "Install to directory...............: ");
-      show(row, 40, "\\");
-      show(row, kStatusColumn, "optional directory ");
-      break;
-    case DirectoryField::target_subdirectory:
-      show(row, 49, "\\");
-      show(row, kStatusColumn, "optional sub-dir <-");
-      break;
-    case DirectoryField::editor_directory:
-      show(row, 1, "SPF editor directory...............: ");
-      show(row, 40, "\\");
-      show(row, kStatusColumn, "enter directory <--");
-      break;
-    case DirectoryField::editor_subdirectory:
-      show(row, 1, "SPF editor sub-directory...........: ");
-      show(row, 49, "\\");
-      show(row, kStatusColumn, "optional sub-dir <-");
-      break;
-  }
+  // What each of the four fields paints before it is keyed.
+  struct FieldText {
+    std::string_view label;  // at column 1; the target sub-directory keeps the directory's
+    int column;              // of the field; the "\" stands right before it
+    std::string_view hint;
+  };
+  static constexpr FieldText kFields[] = {
+      {"Install to directory...............: ", 41, "optional directory "},
+      {"", 50, "optional sub-dir <-"},
+      {"SPF editor directory...............: ", 41, "enter directory <--"},
+      {"SPF editor sub-directory...........: ", 50, "optional sub-dir <-"},
+  };
+  const FieldText& f = kFields[static_cast<int>(which)];
+  const bool subdirectory = f.column == 50;
+  const int column = f.column;
+  if (!f.label.empty()) show(row, 1, f.label);
+  show(row, column - 1, "\\");
+  show(row, kStatusColumn, f.hint);
   for (;;) {
     key_upper(row, column, value);
     if (which == DirectoryField::editor_directory && is_blank(value)) {
