@@ -1,38 +1,49 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
-# builds and runs every test (then the unit tests again under ASan/UBSan),
+# builds and runs every test (then every test again under ASan/UBSan),
 # `make demo` runs the sort utility on the first sample job, `make disks`
 # writes the installer's distribution disks into build/disks.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
+# Warnings are errors: the project keeps them at zero on its toolchain. A
+# newer compiler may warn where this one does not: configure with WERROR=OFF
+# (after `make clean`) to build anyway.
+WERROR     ?= ON
 
-.PHONY: all configure test unit-test sanitize demo disks deps clean
+.PHONY: all configure test unit-test sanitize demo disks deps check-includes clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A configure that failed leaves a cache but no build system: configure again
+# until there is one.
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	@test -f $(BUILD)/Makefile || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORAX_WERROR=$(WERROR)
 
 deps:
 	scripts/install-deps
 
-test: deps all
+check-includes:
+	@scripts/check-includes || { echo 'include through "../": name the include directory in CMake instead' >&2; exit 1; }
+
+test: deps check-includes all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) sanitize
 
 unit-test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
 
+# Every test again, the end-to-end ones on the real programs included, with
+# AddressSanitizer and UndefinedBehaviorSanitizer built in.
 sanitize:
-	@test -f $(ASAN_BUILD)/CMakeCache.txt || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORAX_SANITIZE=ON
+	@test -f $(ASAN_BUILD)/Makefile || cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DKORAX_SANITIZE=ON -DKORAX_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -L unit --timeout 900
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 900
 
 # The sample job runs in a copy under the build directory, so that its
 # output (SORT01.OUT) and work files stay out of the source tree.
-demo: all
+demo: deps all
 	@mkdir -p $(BUILD)/demo
 	@cp examples/SORT01.JCL examples/SORT01.DAT $(BUILD)/demo/
 	@rm -f $(BUILD)/demo/SORT01.OUT

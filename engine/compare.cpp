@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "byte_order.h"
 #include "engine.h"
 #include "ieee_fields.h"
 #include "numeric_text.h"

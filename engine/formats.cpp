@@ -12,6 +12,10 @@
 
 namespace engine {
 
+using common::load_u16_be;
+using common::load_u16_le;
+using common::store_u32_le;
+
 namespace {
 
 constexpr uint8_t kCtrlZ = 0x1A;

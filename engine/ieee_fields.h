@@ -10,17 +10,17 @@
 
 namespace engine {
 
-inline float load_float_le(const uint8_t* p) { return std::bit_cast<float>(load_u32_le(p)); }
-inline void store_float_le(uint8_t* p, float v) { store_u32_le(p, std::bit_cast<uint32_t>(v)); }
+inline float load_float_le(const uint8_t* p) { return std::bit_cast<float>(common::load_u32_le(p)); }
+inline void store_float_le(uint8_t* p, float v) { common::store_u32_le(p, std::bit_cast<uint32_t>(v)); }
 
 inline double load_double_le(const uint8_t* p) {
-  uint64_t bits = static_cast<uint64_t>(load_u32_le(p)) | (static_cast<uint64_t>(load_u32_le(p + 4)) << 32);
+  uint64_t bits = static_cast<uint64_t>(common::load_u32_le(p)) | (static_cast<uint64_t>(common::load_u32_le(p + 4)) << 32);
   return std::bit_cast<double>(bits);
 }
 inline void store_double_le(uint8_t* p, double v) {
   uint64_t bits = std::bit_cast<uint64_t>(v);
-  store_u32_le(p, static_cast<uint32_t>(bits));
-  store_u32_le(p + 4, static_cast<uint32_t>(bits >> 32));
+  common::store_u32_le(p, static_cast<uint32_t>(bits));
+  common::store_u32_le(p + 4, static_cast<uint32_t>(bits >> 32));
 }
 
 }  // namespace engine

@@ -18,6 +18,9 @@
 
 namespace engine {
 
+using common::load_u16_le;
+using common::load_u32_le;
+
 namespace {
 
 // A record is taken from the buffer only when it ends at least this far

@@ -14,6 +14,9 @@
 
 namespace engine {
 
+using common::store_u16_le;
+using common::store_u32_le;
+
 namespace {
 
 // Widths of the OUTR items that have a fixed size.

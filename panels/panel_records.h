@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 
 namespace panels {
 
@@ -68,9 +68,9 @@ class RecordBytes {
   void set_u8(std::size_t offset, uint8_t v) const {
     if (holds(offset, 1)) bytes_[offset] = v;
   }
-  uint16_t u16(std::size_t offset) const { return holds(offset, 2) ? engine::load_u16_le(&bytes_[offset]) : 0; }
+  uint16_t u16(std::size_t offset) const { return holds(offset, 2) ? common::load_u16_le(&bytes_[offset]) : 0; }
   void set_u16(std::size_t offset, uint16_t v) const {
-    if (holds(offset, 2)) engine::store_u16_le(&bytes_[offset], v);
+    if (holds(offset, 2)) common::store_u16_le(&bytes_[offset], v);
   }
 
  private:
@@ -351,7 +351,7 @@ class PanelFieldTableBuilder {
   std::vector<uint8_t> finish(std::size_t end_marker_bytes = PanelFieldEntry::kSize) const {
     uint16_t n = static_cast<uint16_t>(fields_.size());
     std::vector<uint8_t> out(PanelFieldTable::kHeaderSize + PanelFieldEntry::kSize * n, 0);
-    engine::store_u16_le(&out[0], n);
+    common::store_u16_le(&out[0], n);
     out[6] = 'A';
     out[7] = 0x01;
     for (int i = 9; i < 14; ++i) out[i] = ' ';
@@ -364,9 +364,9 @@ class PanelFieldTableBuilder {
       e[2] = f.length;
       e[3] = f.attribute;
       e[4] = f.type;
-      engine::store_u16_le(e + 5, offset);
-      engine::store_u16_le(e + 12, i == 0 ? n : i);
-      engine::store_u16_le(e + 14, i + 1 == n ? 1 : i + 2);
+      common::store_u16_le(e + 5, offset);
+      common::store_u16_le(e + 12, i == 0 ? n : i);
+      common::store_u16_le(e + 14, i + 1 == n ? 1 : i + 2);
       offset = static_cast<uint16_t>(offset + f.length);
     }
     out.insert(out.end(), std::max<std::size_t>(end_marker_bytes, 1), 0xFF);

@@ -10,15 +10,15 @@
 #include <span>
 #include <string_view>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 
 namespace panels {
 
 // The blocks' two byte orders, by the names the block layouts use.
-inline uint16_t load_u16_machine(const uint8_t* p) { return engine::load_u16_le(p); }
-inline void store_u16_machine(uint8_t* p, uint16_t v) { engine::store_u16_le(p, v); }
-inline uint16_t load_u16_msb_first(const uint8_t* p) { return engine::load_u16_be(p); }
-inline void store_u16_msb_first(uint8_t* p, uint16_t v) { engine::store_u16_be(p, v); }
+inline uint16_t load_u16_machine(const uint8_t* p) { return common::load_u16_le(p); }
+inline void store_u16_machine(uint8_t* p, uint16_t v) { common::store_u16_le(p, v); }
+inline uint16_t load_u16_msb_first(const uint8_t* p) { return common::load_u16_be(p); }
+inline void store_u16_msb_first(uint8_t* p, uint16_t v) { common::store_u16_be(p, v); }
 
 // A text into a fixed-width field: cut at the width, padded with spaces.
 inline void store_padded_text(std::span<uint8_t> field, std::string_view text) {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "panel_records.h"
 #include "screen.h"
 
@@ -312,9 +312,9 @@ void Pnxsio::place_initial_cursor() {
 
 void Pnxsio::write_cells(uint8_t function, int first, int count) const {
   std::array<uint8_t, 6> block;
-  engine::store_u16_be(&block[0], static_cast<uint16_t>(count));
-  engine::store_u16_be(&block[2], static_cast<uint16_t>(first + 1));
-  engine::store_u16_be(&block[4], static_cast<uint16_t>(first + 1));
+  common::store_u16_be(&block[0], static_cast<uint16_t>(count));
+  common::store_u16_be(&block[2], static_cast<uint16_t>(first + 1));
+  common::store_u16_be(&block[4], static_cast<uint16_t>(first + 1));
   rt::rt_screen_block(function, block, function == 1 ? std::span<const uint8_t>(characters_)
                                                      : std::span<const uint8_t>(attributes_));
 }

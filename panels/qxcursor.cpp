@@ -2,7 +2,7 @@
 // adapter, through the video calls.
 #include "qxcursor.h"
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "screen.h"
 #include "vio.h"
 
@@ -17,7 +17,7 @@ class Qxcursor : public rt::Module {
   int entry(rt::Params params) override {
     // Compared exactly: only an upper-case "I" is insert mode.
     bool insert = !params.empty() && !params[0].empty() && params[0][0] == 'I';
-    if (params.size() >= 2 && params[1].size() >= 2) engine::store_u16_le(params[1].data(), 0);
+    if (params.size() >= 2 && params[1].size() >= 2) common::store_u16_le(params[1].data(), 0);
 
     VioConfigInfo config;
     config.set_length(10);

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "drives.h"
 
 namespace rt {
@@ -22,7 +22,7 @@ int by_name_pc_read_drive(Params p) { return pc_read_drive(param(p, 0)); }
 int by_name_pc_set_drive(Params p) { return pc_set_drive(param(p, 0)); }
 int by_name_cbl_read_dir(Params p) {
   Item length = param(p, 1);
-  return cbl_read_dir(param(p, 0), length.size() >= 2 ? engine::load_u16_be(length.data()) : 0);
+  return cbl_read_dir(param(p, 0), length.size() >= 2 ? common::load_u16_be(length.data()) : 0);
 }
 int by_name_cbl_change_dir(Params p) { return cbl_change_dir(param(p, 0)); }
 int by_name_cbl_create_dir(Params p) { return cbl_create_dir(param(p, 0)); }
@@ -31,7 +31,7 @@ int by_name_cbl_delete_file(Params p) { return cbl_delete_file(param(p, 0)); }
 int by_name_cbl_toupper(Params p) {
   Item text = param(p, 0);
   Item length = param(p, 1);
-  return cbl_toupper(text, length.size() >= 4 ? engine::load_u32_le(length.data())
+  return cbl_toupper(text, length.size() >= 4 ? common::load_u32_le(length.data())
                                               : static_cast<uint32_t>(text.size()));
 }
 int by_name_cbl_get_os_info(Params p) { return cbl_get_os_info(param(p, 0)); }
@@ -119,13 +119,13 @@ int cbl_check_file_exist(Item name, Item details) {
   if (stat(path.c_str(), &st) != 0) return host_error_code(errno);
   if (details.size() >= 16) {
     uint64_t size = static_cast<uint64_t>(st.st_size);
-    engine::store_u32_be(details.data(), static_cast<uint32_t>(size >> 32));
-    engine::store_u32_be(details.data() + 4, static_cast<uint32_t>(size));
+    common::store_u32_be(details.data(), static_cast<uint32_t>(size >> 32));
+    common::store_u32_be(details.data() + 4, static_cast<uint32_t>(size));
     std::tm when{};
     localtime_r(&st.st_mtime, &when);
     details[8] = static_cast<uint8_t>(when.tm_mday);
     details[9] = static_cast<uint8_t>(when.tm_mon + 1);
-    engine::store_u16_be(details.data() + 10, static_cast<uint16_t>(when.tm_year + 1900));
+    common::store_u16_be(details.data() + 10, static_cast<uint16_t>(when.tm_year + 1900));
     details[12] = static_cast<uint8_t>(when.tm_hour);
     details[13] = static_cast<uint8_t>(when.tm_min);
     details[14] = static_cast<uint8_t>(when.tm_sec);
@@ -148,7 +148,7 @@ int cbl_toupper(Item text, uint32_t length) {
 
 int cbl_get_os_info(Item block) {
   if (block.size() < 3) return 30;
-  std::size_t length = std::min<std::size_t>(engine::load_u16_be(block.data()), block.size());
+  std::size_t length = std::min<std::size_t>(common::load_u16_be(block.data()), block.size());
   if (length < 3) return 30;
   std::fill(block.begin() + 2, block.begin() + static_cast<std::ptrdiff_t>(length), uint8_t{0});
   block[2] = reports_os2() ? kOsTypeOs2Protected : kOsTypeDos;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "screen_terminal.h"
 
 namespace rt {
@@ -81,9 +81,9 @@ void ScreenServices::beep() { device_->beep(); }
 int ScreenServices::screen_block(uint8_t function, std::span<const uint8_t> block,
                                  std::span<const uint8_t> buffer) {
   if ((function != 1 && function != 3) || block.size() < 6) return 1;
-  int count = engine::load_u16_be(&block[0]);
-  int first = engine::load_u16_be(&block[2]) - 1;
-  int from = engine::load_u16_be(&block[4]) - 1;
+  int count = common::load_u16_be(&block[0]);
+  int first = common::load_u16_be(&block[2]) - 1;
+  int from = common::load_u16_be(&block[4]) - 1;
   auto& target = function == 1 ? state_.characters : state_.attributes;
   // Whatever falls outside the image or the buffer is not copied.
   int start = std::max({first, 0, first - from});

@@ -1,17 +1,17 @@
 // The video calls over the screen services.
 #include "vio.h"
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "screen.h"
 
 namespace rt::vio {
 
 namespace {
 
-using engine::load_u16_le;
-using engine::load_u32_le;
-using engine::store_u16_le;
-using engine::store_u32_le;
+using common::load_u16_le;
+using common::load_u32_le;
+using common::store_u16_le;
+using common::store_u32_le;
 
 // The cell height of the adapter's text mode, which its cursor lines count in.
 uint16_t cell_height(uint16_t adapter_type) {

@@ -159,8 +159,8 @@ void Pvltrix::run_engine() {
   std::array<uint8_t, 2> status_bytes{};
   rt_call("__SMFCB", {rt::item(s_.input_list), rt::item(s_.output_name), rt::item(s_.control_text),
                       rt::item(count_bytes), rt::item(status_bytes)});
-  s_.record_count = engine::load_u32_le(count_bytes.data());
-  s_.engine_status = engine::load_u16_le(status_bytes.data());
+  s_.record_count = common::load_u32_le(count_bytes.data());
+  s_.engine_status = common::load_u16_le(status_bytes.data());
 
   // 15-16.
   s_.error_found = '1';

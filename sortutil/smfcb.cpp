@@ -5,7 +5,6 @@
 
 #include "byte_order.h"
 #include "drives.h"
-#include "system_services.h"
 
 namespace sortutil {
 
@@ -16,22 +15,13 @@ uint16_t slash_terminated_length(std::span<const uint8_t> text) {
   return static_cast<uint16_t>(limit);
 }
 
-engine::Engine& earlier_engine(const engine::EngineVariant& variant) {
-  static engine::PosixSystemServices services(&rt::resolve_name);
-  if (variant.os2) {
-    static engine::Engine os2_engine(services, engine::kEarlierOs2);
-    return os2_engine;
-  }
-  static engine::Engine dos_engine(services, engine::kEarlierDos);
-  return dos_engine;
-}
-
 uint16_t Smfcb::call_engine(const EngineTexts& texts, uint32_t* count, uint16_t* status) {
   auto chars = [](std::span<const uint8_t> t) { return reinterpret_cast<const char*>(t.data()); };
-  return earlier_engine(variant_).c_s_2mains(chars(texts.input_list), static_cast<uint16_t>(texts.input_list.size()),
-                                             chars(texts.output_name), static_cast<uint16_t>(texts.output_name.size()),
-                                             chars(texts.control_text),
-                                             static_cast<uint16_t>(texts.control_text.size()), count, status);
+  // File names go through the drive table and the DOS case rule.
+  return engine::earlier_level_c_s_2mains(build_, &rt::resolve_name, chars(texts.input_list),
+                                          static_cast<uint16_t>(texts.input_list.size()), chars(texts.output_name),
+                                          static_cast<uint16_t>(texts.output_name.size()), chars(texts.control_text),
+                                          static_cast<uint16_t>(texts.control_text.size()), count, status);
 }
 
 int Smfcb::entry(rt::Params params) {
@@ -43,14 +33,14 @@ int Smfcb::entry(rt::Params params) {
   uint32_t count = 0;
   uint16_t status = 0;
   const uint16_t result = call_engine(texts, &count, &status);
-  if (params.size() > 3 && params[3].size() >= 4) engine::store_u32_le(params[3].data(), count);
-  if (params.size() > 4 && params[4].size() >= 2) engine::store_u16_le(params[4].data(), status);
+  if (params.size() > 3 && params[3].size() >= 4) common::store_u32_le(params[3].data(), count);
+  if (params.size() > 4 && params[4].size() >= 2) common::store_u16_le(params[4].data(), status);
   // The engine entry is bound statically: the CANCEL finds nothing loaded.
   rt_cancel("C_S_2MAINS");
   return result;
 }
 
-std::unique_ptr<rt::Module> make_smfcb() { return std::make_unique<Smfcb>(engine::kEarlierDos); }
-std::unique_ptr<rt::Module> make_smfcb_os2() { return std::make_unique<Smfcb>(engine::kEarlierOs2); }
+std::unique_ptr<rt::Module> make_smfcb() { return std::make_unique<Smfcb>(engine::EarlierBuild::dos); }
+std::unique_ptr<rt::Module> make_smfcb_os2() { return std::make_unique<Smfcb>(engine::EarlierBuild::os2); }
 
 }  // namespace sortutil

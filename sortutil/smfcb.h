@@ -13,7 +13,7 @@
 #include <memory>
 #include <span>
 
-#include "engine.h"
+#include "earlier_level.h"
 #include "program_table.h"
 
 namespace sortutil {
@@ -35,7 +35,7 @@ struct EngineTexts {
 
 class Smfcb : public rt::Module {
  public:
-  explicit Smfcb(const engine::EngineVariant& variant) : variant_(variant) {}
+  explicit Smfcb(engine::EarlierBuild build) : build_(build) {}
   int entry(rt::Params params) override;
 
  protected:
@@ -43,13 +43,8 @@ class Smfcb : public rt::Module {
   virtual uint16_t call_engine(const EngineTexts& texts, uint32_t* count, uint16_t* status);
 
  private:
-  const engine::EngineVariant& variant_;
+  engine::EarlierBuild build_;
 };
-
-// The earlier engine level of the process (one state per process), in the
-// DOS build (VELTRIX) or the OS/2 build (PVELTRIX); file names go through the
-// drive table and the DOS case rule.
-engine::Engine& earlier_engine(const engine::EngineVariant& variant);
 
 std::unique_ptr<rt::Module> make_smfcb();      // VELTRIX: the DOS build
 std::unique_ptr<rt::Module> make_smfcb_os2();  // PVELTRIX: the OS/2 build

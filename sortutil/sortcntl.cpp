@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <array>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "absearch.h"
 #include "pvltrix.h"
 
@@ -145,10 +145,10 @@ void store(std::span<char> entry, std::size_t offset, std::string_view chars) {
 }
 
 uint16_t value_length(std::span<const char> entry) {
-  return engine::load_u16_le(reinterpret_cast<const uint8_t*>(entry.data() + kConditionValueLength));
+  return common::load_u16_le(reinterpret_cast<const uint8_t*>(entry.data() + kConditionValueLength));
 }
 void set_value_length(std::span<char> entry, uint16_t length) {
-  if (!entry.empty()) engine::store_u16_le(reinterpret_cast<uint8_t*>(entry.data() + kConditionValueLength), length);
+  if (!entry.empty()) common::store_u16_le(reinterpret_cast<uint8_t*>(entry.data() + kConditionValueLength), length);
 }
 
 std::string_view token_text(const std::array<char, 8>& token, std::size_t from, std::size_t count) {
@@ -774,7 +774,7 @@ void Pvltrix::parse_condition_step() {
 void Pvltrix::normalise_number() {
   char error_flag = ' ';
   std::array<uint8_t, 4> length{};  // a 32-bit item whose first 16 bits hold the length
-  engine::store_u16_le(length.data(), 8);
+  common::store_u16_le(length.data(), 8);
   std::array<uint8_t, 8> work_1{}, work_2{}, work_3{};  // not referenced by IMSNUM2
   // A token IMSNUM2 refuses is left as it is; the error flag is not looked at.
   rt_call("IMSNUM2", {rt::item(error_flag), rt::item(s_.cntl.token), rt::item(length), rt::item(work_1),
@@ -875,7 +875,7 @@ void Pvltrix::emit_condition(uint16_t i) {
     if (first != value.begin() + stored) {
       auto next = std::find(first + 1, value.begin() + stored, '"');
       std::array<uint8_t, 2> length{};
-      engine::store_u16_le(length.data(), static_cast<uint16_t>(next - first - 1));
+      common::store_u16_le(length.data(), static_cast<uint16_t>(next - first - 1));
       const std::size_t inner = static_cast<std::size_t>(first - value.begin()) + 1;
       rt_call("IMSAAE", {rt::item(length), rt::item(reinterpret_cast<uint8_t*>(value.data() + inner),
                                                      value.size() - inner)});

@@ -60,9 +60,9 @@ TEST_F(DriverTest, OutputMayNameAnInputOnlyWhereThatIsSafe) {
 TEST_F(DriverTest, SortMayReplaceOneOfItsInputs) {
   std::string a = in("a", "b\r\n"), b = in("b", "c\r\na\r\n");
   ASSERT_EQ(job(a + "+" + b, b, work() + "SORT(1,1,CHA,A)"), 0);
-  EXPECT_EQ(testing::read_file(b), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(common::testing::read_file(b), "a\r\nb\r\nc\r\n");
   EXPECT_EQ(job(a + "+" + b, b, work()), STATUS_OUTPUT_IS_INPUT);
-  EXPECT_EQ(testing::read_file(b), "a\r\nb\r\nc\r\n");  // untouched
+  EXPECT_EQ(common::testing::read_file(b), "a\r\nb\r\nc\r\n");  // untouched
 }
 
 TEST_F(DriverTest, StatusAndCountOfEveryKindOfEnd) {

@@ -174,7 +174,7 @@ class HeaderTest : public ::testing::Test {
  protected:
   void input(const std::string& bytes, Engine* engine = nullptr) {
     name_ = dir.file("IN.DAT");
-    testing::write_file(name_, bytes);
+    common::testing::write_file(name_, bytes);
     list(name_, engine);
   }
   void list(const std::string& text, Engine* engine = nullptr) {
@@ -189,7 +189,7 @@ class HeaderTest : public ::testing::Test {
     return h;
   }
 
-  testing::TempDir dir;
+  common::testing::TempDir dir;
   testing::FaultInjectingServices services;
   Engine e{services};
   std::string name_;
@@ -323,10 +323,10 @@ class TrailerTest : public ::testing::Test {
     bool done = engine.write_format_trailer() && engine.finish_format_output();
     if (ok) *ok = done;
     services.close(engine.output_handle);
-    return testing::read_file(name);
+    return common::testing::read_file(name);
   }
 
-  testing::TempDir dir;
+  common::testing::TempDir dir;
   testing::FaultInjectingServices services;
   Engine e{services};
 };

@@ -147,7 +147,7 @@ TEST_F(InputRunsTest, SkippedAndKeptHeaders) {
 
 TEST_F(InputRunsTest, KeptHeaderGoesAgainAtTheEndOfAnAppendedOutput) {
   std::string inputs = in("h", "HEADr1\r\n");
-  testing::write_file(dir.file("out"), "old\r\n\x1A");
+  common::testing::write_file(dir.file("out"), "old\r\n\x1A");
   ASSERT_EQ(run(inputs, "BYPA(4,R) APPE"), 0);
   EXPECT_EQ(out(), "old\r\nHEADr1\r\n");
 }

@@ -59,9 +59,9 @@ class LevelsTest : public ::testing::Test {
     // clock's base name taken.
     for (const std::string& name : dir.entries()) std::filesystem::remove(dir.file(name));
     std::string input = dir.file("in");
-    testing::write_file(input, job.input);
+    common::testing::write_file(input, job.input);
     std::string output = job.output_is_input ? input : dir.file("out");
-    if (job.existing_output && !job.output_is_input) testing::write_file(output, *job.existing_output);
+    if (job.existing_output && !job.output_is_input) common::testing::write_file(output, *job.existing_output);
     std::string control = work() + job.control;
     Outcome o;
     o.count = 0xFFFFFFFF;
@@ -71,7 +71,7 @@ class LevelsTest : public ::testing::Test {
                                    static_cast<uint16_t>(control.size()), &o.count, &status);
     EXPECT_EQ(result, status) << job.control;
     o.status = status;
-    if (std::filesystem::exists(output)) o.output = testing::read_file(output);
+    if (std::filesystem::exists(output)) o.output = common::testing::read_file(output);
     EXPECT_EQ(services.open_handles(), 0) << job.control;
     EXPECT_EQ(services.live_allocations(), 0) << job.control;
     return o;
@@ -87,7 +87,7 @@ class LevelsTest : public ::testing::Test {
   }
 
   RecordingServices services;
-  testing::TempDir dir;
+  common::testing::TempDir dir;
   Engine later{services, kLaterDos};
   Engine earlier{services, kEarlierDos};
 };
@@ -340,10 +340,10 @@ TEST_F(LevelsTest, FilesOpenWithoutAShareMode) {
   image[0] = '\xAC';
   std::string input = dir.file("in");
   auto modes = [&](Engine& e, const std::string& control) {
-    testing::write_file(alts, image);
+    common::testing::write_file(alts, image);
     services.share_modes.clear();
     services.opened.clear();
-    testing::write_file(input, "b\r\na\r\n");
+    common::testing::write_file(input, "b\r\na\r\n");
     std::string output = dir.file("out");
     std::string text = work() + control;
     uint32_t count = 0;
@@ -407,9 +407,9 @@ TEST(LevelsOs2Test, RaisesTheProcessLimitOfOpenFiles) {
   low.rlim_cur = static_cast<rlim_t>(limit);
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
 
-  testing::TempDir dir;
+  common::testing::TempDir dir;
   std::string input = dir.file("in");
-  testing::write_file(input, "b\r\na\r\n");
+  common::testing::write_file(input, "b\r\na\r\n");
   std::string output = dir.file("out");
   std::string control = "WORK(" + dir.work_prefix() + ") SORT(1,1,CHA,A)";
   PosixSystemServices services;
@@ -421,7 +421,7 @@ TEST(LevelsOs2Test, RaisesTheProcessLimitOfOpenFiles) {
                  static_cast<uint16_t>(output.size()), control.data(), static_cast<uint16_t>(control.size()),
                  &count, &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(testing::read_file(output), "a\r\nb\r\n");
+    EXPECT_EQ(common::testing::read_file(output), "a\r\nb\r\n");
     rlimit now{};
     getrlimit(RLIMIT_NOFILE, &now);
     return std::pair{e.handle_count, now.rlim_cur};

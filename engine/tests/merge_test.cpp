@@ -18,10 +18,10 @@ class MergeTest : public FlowTest {
     return ready("SORT(1,1,CHA,A) " + extra, handles, variant);
   }
   void write_work(int number, const std::vector<WorkRecord>& records) {
-    testing::write_file(work_name(e().work_suffix(static_cast<uint16_t>(number))), work_file_bytes(records));
+    common::testing::write_file(work_name(e().work_suffix(static_cast<uint16_t>(number))), work_file_bytes(records));
   }
   std::vector<WorkRecord> work(int number) {
-    return work_file_records(testing::read_file(work_name(e().work_suffix(static_cast<uint16_t>(number)))));
+    return work_file_records(common::testing::read_file(work_name(e().work_suffix(static_cast<uint16_t>(number)))));
   }
   using FlowTest::work;
   // Every record a record-level merge of the work files hands out.
@@ -266,7 +266,7 @@ TEST_F(MergeTest, WorkRecordsThatCannotBeWhole) {
   };
   for (const Case& c : cases) {
     sorting(6, kLaterDos, "CORE(16) ");
-    testing::write_file(work_name('1'), c.bytes);
+    common::testing::write_file(work_name('1'), c.bytes);
     e().work_file_count = 1;
     drain(false);
     EXPECT_EQ(e().status, c.status) << c.what;

@@ -32,7 +32,7 @@ class OutputTest : public FlowTest {
     EXPECT_TRUE(e().flush_output());
     EXPECT_EQ(services.close(e().output_handle), 0);
     e().output_handle = kNoHandle;
-    return testing::read_file(dir.file("out"));
+    return common::testing::read_file(dir.file("out"));
   }
 };
 
@@ -139,7 +139,7 @@ TEST_F(OutputTest, AppendContinuesTheExistingOutput) {
   for (const Case& c : cases) {
     ready(c.control, 6, c.variant);
     std::filesystem::remove(dir.file("out"));
-    if (c.existing != nullptr) testing::write_file(dir.file("out"), c.existing);
+    if (c.existing != nullptr) common::testing::write_file(dir.file("out"), c.existing);
     std::strcpy(e().file_name, dir.file("out").c_str());
     e().target_is_output = 1;
     e().open_output_file();
@@ -151,19 +151,19 @@ TEST_F(OutputTest, AppendContinuesTheExistingOutput) {
     ASSERT_GT(e().output_handle, 0) << c.what;
     ASSERT_EQ(services.write(e().output_handle, "new", 3), 3);
     services.close(e().output_handle);
-    EXPECT_EQ(testing::read_file(dir.file("out")), c.expected) << c.what;
+    EXPECT_EQ(common::testing::read_file(dir.file("out")), c.expected) << c.what;
   }
 }
 
 TEST_F(OutputTest, WorkFilesAreAlwaysCreatedAnew) {
   ready("APPE", 6);
-  testing::write_file(work_name('1'), "stale");
+  common::testing::write_file(work_name('1'), "stale");
   std::strcpy(e().file_name, work_name('1').c_str());
   e().target_is_output = 0;
   e().open_output_file();
   ASSERT_GT(e().output_handle, 0);
   services.close(e().output_handle);
-  EXPECT_EQ(testing::read_file(work_name('1')), "");
+  EXPECT_EQ(common::testing::read_file(work_name('1')), "");
 }
 
 TEST_F(OutputTest, PausAsksOnTheConsole) {
@@ -185,7 +185,7 @@ TEST_F(OutputTest, KeptHeaderCopyFailures) {
                {Op::close, STATUS_HEADER_COPY_CLOSE_FAILED}};
   for (const Case& c : cases) {
     ready("", 6);
-    testing::write_file(work_name('z'), "HEADER");
+    common::testing::write_file(work_name('z'), "HEADER");
     open_output();
     services.fail(c.op, 1, c.op == Op::write ? "out" : "00z");
     EXPECT_FALSE(e().copy_kept_header());
@@ -193,11 +193,11 @@ TEST_F(OutputTest, KeptHeaderCopyFailures) {
   }
   ready("CORE(16)", 6);
   std::string header(2500, 'h');  // more than two buffer loads
-  testing::write_file(work_name('z'), header);
+  common::testing::write_file(work_name('z'), header);
   open_output();
   ASSERT_TRUE(e().copy_kept_header());
   services.close(e().output_handle);
-  EXPECT_EQ(testing::read_file(dir.file("out")), header);
+  EXPECT_EQ(common::testing::read_file(dir.file("out")), header);
 }
 
 }  // namespace

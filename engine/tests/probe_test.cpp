@@ -70,12 +70,12 @@ TEST_F(ProbeTest, WorkFileNamesPutTheSuffixAfterTheBase) {
 TEST_F(ProbeTest, ANameInUseMakesItTakeTheNextSecond) {
   // The probe file of another job, or the files a failed job left behind.
   for (const char* taken : {"sw000123.00", "sw000123.001", "sw000123.00U", "sw000123.00z", "sw000123.00X"}) {
-    testing::write_file(dir.file(taken), "keep me");
+    common::testing::write_file(dir.file(taken), "keep me");
     with_work_directory();
     services.set_clock({123, 124});
     ASSERT_TRUE(e().probe_handles()) << taken;
     EXPECT_STREQ(e().work_base_name, "sw000124.00") << taken;
-    EXPECT_EQ(testing::read_file(dir.file(taken)), "keep me");
+    EXPECT_EQ(common::testing::read_file(dir.file(taken)), "keep me");
     ASSERT_TRUE(e().release_probe_file());
     std::filesystem::remove(dir.file(taken));
   }
@@ -136,7 +136,7 @@ TEST_F(ProbeTest, AFailedJobDeletesTheProbeFileButAFailedDeleteIsReported) {
   EXPECT_EQ(job("", dir.file("out"), work() + "INCL(1,1,CHA,EQ,\"A\")"), STATUS_NO_INPUT);
   EXPECT_TRUE(dir.entries().empty());
 
-  testing::write_file(dir.file("in"), "");
+  common::testing::write_file(dir.file("in"), "");
   services.fail(Op::remove, 1, "sw");
   EXPECT_EQ(job(dir.file("in"), dir.file("out"), work() + "FILE(FIX,1) SORT(1,1,CHA,A)"),
             STATUS_PROBE_DELETE_FAILED);

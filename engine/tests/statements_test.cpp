@@ -274,12 +274,12 @@ class AltsTest : public ParseFixture {
     for (size_t v = 0; v < weights; ++v) bytes += static_cast<char>(base + v);
     return bytes;
   }
-  testing::TempDir dir;
+  common::testing::TempDir dir;
 };
 
 TEST_F(AltsTest, ReadsTheWeights) {
   std::string name = dir.file("seq.alt");
-  testing::write_file(name, altseq(0xAC, 256, 7));
+  common::testing::write_file(name, altseq(0xAC, 256, 7));
   ASSERT_EQ(parse("ALTS(" + name + ") SORT(1,5,ALT,A)"), 0);
   for (int v = 0; v < 256; ++v) ASSERT_EQ(e().alt_weights[v], static_cast<uint8_t>(7 + v)) << v;
   EXPECT_EQ(e().given[GIVEN_ALTS], 1);
@@ -295,8 +295,8 @@ TEST_F(AltsTest, ReadsTheWeights) {
 TEST_F(AltsTest, ShortFileSetsTheWeightsItReaches) {
   std::string full = dir.file("full.alt");
   std::string shorter = dir.file("short.alt");
-  testing::write_file(full, altseq(0xAC, 256, 0));
-  testing::write_file(shorter, altseq(0xAC, 10, 100));
+  common::testing::write_file(full, altseq(0xAC, 256, 0));
+  common::testing::write_file(shorter, altseq(0xAC, 10, 100));
   ASSERT_EQ(parse("ALTS(" + full + ") ALTS(" + shorter + ")"), 0);
   EXPECT_EQ(e().alt_weights[0], 100);
   EXPECT_EQ(e().alt_weights[9], 109);
@@ -306,16 +306,16 @@ TEST_F(AltsTest, ShortFileSetsTheWeightsItReaches) {
 
 TEST_F(AltsTest, RefusedFiles) {
   std::string bad = dir.file("bad.alt");
-  testing::write_file(bad, altseq(0xAB, 256, 0));
+  common::testing::write_file(bad, altseq(0xAB, 256, 0));
   EXPECT_EQ(parse("ALTS(" + bad + ")"), argument_status(55));
   EXPECT_EQ(services.open_handles(), 0);
 
   std::string empty = dir.file("empty.alt");
-  testing::write_file(empty, "");
+  common::testing::write_file(empty, "");
   EXPECT_EQ(parse("ALTS(" + empty + ")"), argument_status(55));
 
   std::string good = dir.file("good.alt");
-  testing::write_file(good, altseq(0xAC, 256, 0));
+  common::testing::write_file(good, altseq(0xAC, 256, 0));
   services.fail(testing::Op::read, 1, "good.alt");
   EXPECT_EQ(parse("ALTS(" + good + ")"), argument_status(55));
   EXPECT_EQ(services.open_handles(), 0);

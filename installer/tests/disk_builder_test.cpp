@@ -11,12 +11,13 @@
 
 #include "disk_builder.h"
 #include "distribution.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
 
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::TempDir;
+using common::testing::write_file;
 namespace fs = std::filesystem;
 
 // The entries of an archive with their Unix permissions.
@@ -60,7 +61,7 @@ class DiskBuilder : public ::testing::Test {
   }
   bool build(std::string& error) { return disks::build_disks(out, inputs, error); }
 
-  rt::testing::ScratchDir dir;
+  TempDir dir{"korax-disks"};
   disks::DiskInputs inputs;
   std::string out = dir.file("disks");
 };

@@ -97,7 +97,7 @@ TEST_F(Flow, SubdirectorySwitchOnlyWithinTheFirstTenCharacters) {
 
 TEST_F(Flow, TheOs2OptionDefaultsFromTheOperatingSystem) {
   for (const auto& [setting, expected] : {std::pair{"OS2", 'Y'}, std::pair{"DOS", 'N'}}) {
-    rt::testing::ScopedEnv os("KORAX_OS", setting);
+    common::testing::ScopedEnv os("KORAX_OS", setting);
     programs.cancel(kProgramId);
     program().take_os_default();
     EXPECT_EQ(parameters().components[COMPONENT_COBOL_OS2], expected) << setting;

@@ -19,8 +19,8 @@
 
 namespace installer::testing {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::write_file;
 
 class InstallerTest : public ::testing::Test {
  protected:

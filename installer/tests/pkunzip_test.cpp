@@ -14,13 +14,14 @@
 #include <filesystem>
 #include <memory>
 
-#include "scratch_dir.h"
+#include "temp_dir.h"
 #include "unzip.h"
 
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::TempDir;
+using common::testing::write_file;
 namespace fs = std::filesystem;
 
 struct Entry {
@@ -68,7 +69,7 @@ class Pkunzip : public ::testing::Test {
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
   }
 
-  rt::testing::ScratchDir dir;
+  TempDir dir{"korax-pkunzip"};
   std::string target = dir.file("target");
   std::string archive = dir.file("ARCHIVE.ZIP");
   std::string messages;

@@ -10,10 +10,10 @@
 
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::ScopedEnv;
+using common::testing::read_file;
+using common::testing::ScopedEnv;
 using rt::testing::ScratchDir;
-using rt::testing::write_file;
+using common::testing::write_file;
 
 void write_program(const std::string& name, const std::string& body) {
   write_file(name, "#!/bin/sh\n" + body + "\n");

@@ -10,7 +10,7 @@
 namespace {
 
 using rt::testing::ScratchDir;
-using rt::testing::write_file;
+using common::testing::write_file;
 
 // The engine takes the resolver as its NameResolver.
 [[maybe_unused]] std::string (*const kResolver)(std::string_view, bool) = rt::resolve_name;
@@ -146,7 +146,7 @@ TEST_F(Drives, StartDirectoryAndTableSettings) {
 }
 
 TEST_F(Drives, TheProcessTableFollowsTheEnvironment) {
-  rt::testing::ScopedEnv env("KORAX_DRIVES", "A=" + a);
+  common::testing::ScopedEnv env("KORAX_DRIVES", "A=" + a);
   rt::reset_drive_table();
   EXPECT_EQ(rt::resolve_name("A:version", false), a + "/VERSION");
   EXPECT_EQ(rt::resolve_name("C:\\X", false), "");

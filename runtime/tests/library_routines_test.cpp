@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "../engine/byte_order.h"
+#include "byte_order.h"
 #include "scratch_dir.h"
 
 namespace {
 
 using rt::testing::ScratchDir;
-using rt::testing::write_file;
+using common::testing::write_file;
 
 // The installer's view: routines called by name through the program table,
 // with space-padded text items.
@@ -48,7 +48,7 @@ struct Routines : ::testing::Test {
     char start[56];
     set(start, "?:\\");
     uint8_t length[2];
-    engine::store_u16_be(length, 53);
+    common::store_u16_be(length, 53);
     call("PC_READ_DRIVE", {rt::item(reinterpret_cast<uint8_t*>(start), 1)});
     EXPECT_EQ(call("CBL_READ_DIR", {rt::item(reinterpret_cast<uint8_t*>(start + 3), 53), rt::item(length)}), 0);
     return std::string(start, 56);
@@ -63,7 +63,7 @@ TEST_F(Routines, ReadDriveAndDirectory) {
   // A directory longer than the area is cut, and the result says so.
   char small[5];
   uint8_t length[2];
-  engine::store_u16_be(length, 5);
+  common::store_u16_be(length, 5);
   EXPECT_NE(call("CBL_READ_DIR", {rt::item(small), rt::item(length)}), 0);
   EXPECT_EQ(std::string(small, 5), "KORAX");
 }
@@ -121,8 +121,8 @@ TEST_F(Routines, CreateCheckAndDelete) {
   set(name, "A:PKUNZIP.EXE");
   uint8_t details[16] = {};
   EXPECT_EQ(call("CBL_CHECK_FILE_EXIST", {rt::item(name), rt::item(details)}), 0);
-  EXPECT_EQ(engine::load_u32_be(details + 4), 7u);
-  EXPECT_GE(engine::load_u16_be(details + 10), 1980);
+  EXPECT_EQ(common::load_u32_be(details + 4), 7u);
+  EXPECT_GE(common::load_u16_be(details + 10), 1980);
   EXPECT_GE(details[9], 1);
 
   EXPECT_EQ(call("CBL_DELETE_FILE", {rt::item(name)}), 0);
@@ -143,10 +143,10 @@ TEST_F(Routines, ToUpperTakesTheGivenLength) {
   char text[127];
   set(text, "sort01.jcl /d pause");
   uint8_t length[4];
-  engine::store_u32_le(length, 13);
+  common::store_u32_le(length, 13);
   EXPECT_EQ(call("CBL_TOUPPER", {rt::item(text), rt::item(length)}), 0);
   EXPECT_EQ(std::string(text, 19), "SORT01.JCL /D pause");
-  engine::store_u32_le(length, 1000);  // never beyond the item
+  common::store_u32_le(length, 1000);  // never beyond the item
   call("CBL_TOUPPER", {rt::item(text), rt::item(length)});
   EXPECT_EQ(std::string(text, 19), "SORT01.JCL /D PAUSE");
 }
@@ -154,7 +154,7 @@ TEST_F(Routines, ToUpperTakesTheGivenLength) {
 TEST_F(Routines, OsInfoReportsDos) {
   uint8_t block[14];
   std::fill(std::begin(block), std::end(block), 0xEE);
-  engine::store_u16_be(block, 14);
+  common::store_u16_be(block, 14);
   EXPECT_EQ(call("CBL_GET_OS_INFO", {rt::item(block)}), 0);
   EXPECT_EQ(block[2], rt::kOsTypeDos);
   EXPECT_EQ(block[13], 0);
@@ -172,10 +172,10 @@ TEST_F(Routines, OsInfoReportsOs2ProtectedModeOnlyWhenSetSo) {
   };
   for (const Case& k : {Case{"OS2", rt::kOsTypeOs2Protected}, Case{"os2", rt::kOsTypeOs2Protected},
                         Case{"DOS", rt::kOsTypeDos}, Case{"OS/2", rt::kOsTypeDos}, Case{"", rt::kOsTypeDos}}) {
-    rt::testing::ScopedEnv os(rt::kOsSetting, k.setting);
+    common::testing::ScopedEnv os(rt::kOsSetting, k.setting);
     uint8_t block[14];
     std::fill(std::begin(block), std::end(block), 0xEE);
-    engine::store_u16_be(block, 14);
+    common::store_u16_be(block, 14);
     EXPECT_EQ(call("CBL_GET_OS_INFO", {rt::item(block)}), 0) << k.setting;
     EXPECT_EQ(block[2], k.os_type) << k.setting;
   }

@@ -11,9 +11,9 @@
 
 namespace {
 
-using rt::testing::read_file;
+using common::testing::read_file;
 using rt::testing::ScratchDir;
-using rt::testing::write_file;
+using common::testing::write_file;
 
 // A module's file as the callers have it: a space-padded name area and a
 // fixed record area attached to one control block.

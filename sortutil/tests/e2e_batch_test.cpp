@@ -15,38 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "korax-veltrix-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = fs::canonical(pattern);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-void write_file(const fs::path& name, const std::string& bytes) {
-  if (name.has_parent_path()) fs::create_directories(name.parent_path());
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-std::string read_file(const fs::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using common::testing::read_file;
+using common::testing::TempDir;
+using common::testing::write_file;
 
 struct Outcome {
   int exit_code = -1;

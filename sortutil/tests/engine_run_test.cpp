@@ -105,11 +105,11 @@ TEST_F(EngineRun, ABatchRunHandsTheEngineTheTextsOfItsJcl) {
       {"conditions translated to EBCDIC", "  INCLUDE COND=(20,2,CH,EQ,'NY')\n  SORT FIELDS=(1,6,CH,A)\n", "JOB.JCL", "",
        "00001,006,C,A) INC(00020,002,C,EQ,\"\xD5\xE8\") ", ""},
   };
-  rt::testing::write_file("A.DAT", "");
-  rt::testing::write_file("B.DAT", "");
+  common::testing::write_file("A.DAT", "");
+  common::testing::write_file("B.DAT", "");
   for (const Case& c : cases) {
     programs.cancel("_PVLTRIX");
-    rt::testing::write_file("JOB.JCL",
+    common::testing::write_file("JOB.JCL",
                             "//SORTIN  DD DSN=A.DAT,DISP=SHR\n"
                             "//         DCB=(LRECL=80,RECFM=FB)\n"
                             "//         DD DSN=B.DAT\n"

@@ -8,7 +8,7 @@
 namespace sortutil::testing {
 namespace {
 
-using rt::testing::write_file;
+using common::testing::write_file;
 
 class JclReader : public UtilityTest {
  protected:

@@ -12,8 +12,8 @@
 namespace sortutil::testing {
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::write_file;
 
 class PanelLoop : public UtilityTest {
  protected:

@@ -9,8 +9,8 @@
 namespace sortutil::testing {
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::write_file;
 
 std::vector<uint8_t> bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

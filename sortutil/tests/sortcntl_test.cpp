@@ -39,7 +39,7 @@ class SortcntlTest : public testing::UtilityTest {
   void translate(const std::vector<std::string>& lines, char error_found = '0') {
     std::string content;
     for (const std::string& line : lines) content += line + "\r\n";
-    rt::testing::write_file(dir.file("SORTCNTL.TXT"), content);
+    common::testing::write_file(dir.file("SORTCNTL.TXT"), content);
     ProgramState& s = state();
     s.error_found = error_found;
     s.conditions_present = 0;

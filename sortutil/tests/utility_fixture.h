@@ -36,7 +36,7 @@ inline BridgeLog& bridge_log() {
 // __SMFCB with its measuring and its results, but the engine call recorded.
 class RecordingSmfcb : public Smfcb {
  public:
-  RecordingSmfcb() : Smfcb(engine::kEarlierDos) {}
+  RecordingSmfcb() : Smfcb(engine::EarlierBuild::dos) {}
 
  protected:
   uint16_t call_engine(const EngineTexts& texts, uint32_t* count, uint16_t* status) override {

@@ -11,8 +11,8 @@
 namespace sortutil::testing {
 namespace {
 
-using rt::testing::read_file;
-using rt::testing::write_file;
+using common::testing::read_file;
+using common::testing::write_file;
 
 struct ValidationCase {
   const char* what;

@@ -19,6 +19,11 @@
 
 namespace engine {
 
+using common::load_u16_le;
+using common::load_u32_le;
+using common::store_u16_le;
+using common::store_u32_le;
+
 using testing::Op;
 
 // One record of a hand-made work file: its bytes and its sequence number.
@@ -142,11 +147,11 @@ class FlowTest : public ::testing::Test {
 
   // A file of the test directory with these bytes; its full name.
   std::string in(const std::string& name, const std::string& bytes) {
-    testing::write_file(dir.file(name), bytes);
+    common::testing::write_file(dir.file(name), bytes);
     return dir.file(name);
   }
   // What the job's output "out" holds.
-  std::string out() { return testing::read_file(dir.file("out")); }
+  std::string out() { return common::testing::read_file(dir.file("out")); }
   // A job into "out", its work files in the test directory.
   uint16_t run(const std::string& inputs, const std::string& control, uint32_t* count = nullptr,
                EngineVariant variant = kLaterDos) {
@@ -183,7 +188,7 @@ class FlowTest : public ::testing::Test {
   }
 
   testing::FaultInjectingServices services;
-  testing::TempDir dir;
+  common::testing::TempDir dir;
 
  private:
   std::unique_ptr<Engine> engine_;

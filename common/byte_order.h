@@ -1,10 +1,11 @@
-// Explicit little- and big-endian loads and stores for the byte layouts the
-// engine reads and writes (work-record headers, format headers, numbers).
+// Explicit little- and big-endian loads and stores for the byte layouts that
+// every layer reads and writes (work-record headers, format headers, numbers,
+// interface blocks), so that no layout depends on the host's byte order.
 #pragma once
 
 #include <cstdint>
 
-namespace engine {
+namespace common {
 
 inline uint16_t load_u16_le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint16_t load_u16_be(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
@@ -31,4 +32,4 @@ inline void store_u32_be(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (3 - i)));
 }
 
-}  // namespace engine
+}  // namespace common

@@ -14,9 +14,9 @@ extern char** environ;
 
 namespace {
 
-using engine::testing::read_file;
-using engine::testing::TempDir;
-using engine::testing::write_file;
+using common::testing::read_file;
+using common::testing::TempDir;
+using common::testing::write_file;
 
 int run_driver(const std::vector<std::string>& args, const std::string& drives) {
   std::vector<std::string> env_strings;

@@ -25,7 +25,7 @@ class RecordLevelE2eTest : public ::testing::Test {
     return out;
   }
 
-  engine::testing::TempDir dir;
+  common::testing::TempDir dir;
   char area[4096] = {};
   uint16_t length = 0;
   uint16_t status = 0;

@@ -16,10 +16,10 @@ rt::Item param(rt::Params params, std::size_t index) {
   return index < params.size() ? params[index] : rt::Item();
 }
 
-uint16_t load(rt::Item item) { return item.size() >= 2 ? engine::load_u16_le(item.data()) : 0; }
+uint16_t load(rt::Item item) { return item.size() >= 2 ? common::load_u16_le(item.data()) : 0; }
 
 void store(rt::Item item, uint16_t value) {
-  if (item.size() >= 2) engine::store_u16_le(item.data(), value);
+  if (item.size() >= 2) common::store_u16_le(item.data(), value);
 }
 
 }  // namespace

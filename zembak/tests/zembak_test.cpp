@@ -9,6 +9,7 @@
 #include <string>
 
 #include "byte_order.h"
+#include "temp_dir.h"
 #include "sort_engine.h"
 
 namespace {
@@ -29,7 +30,7 @@ uint16_t fake_entry(uint16_t op, void* area, uint16_t* length, uint16_t* status)
   fake.op = op;
   fake.length_in = *length;
   fake.status_seen = *status;
-  if (fake.caller_status != nullptr) fake.caller_status_seen = engine::load_u16_le(fake.caller_status);
+  if (fake.caller_status != nullptr) fake.caller_status_seen = common::load_u16_le(fake.caller_status);
   if (op == RECORD_OP_RETURN && fake.answer == STATUS_OK) {
     std::memcpy(area, fake.record.data(), fake.record.size());
     *length = static_cast<uint16_t>(fake.record.size());
@@ -53,13 +54,13 @@ struct Call : ::testing::Test {
     area.fill('.');
   }
   int call(uint16_t operation, uint16_t len, std::size_t area_size = 8) {
-    engine::store_u16_le(op.data(), operation);
-    engine::store_u16_le(length.data(), len);
-    engine::store_u16_le(status.data(), 0x5555);
+    common::store_u16_le(op.data(), operation);
+    common::store_u16_le(length.data(), len);
+    common::store_u16_le(status.data(), 0x5555);
     return programs.call("ZEMBAK", {rt::Item(op), rt::Item(area.data(), area_size), rt::Item(length), rt::Item(status)});
   }
-  uint16_t length_item() const { return engine::load_u16_le(length.data()); }
-  uint16_t status_item() const { return engine::load_u16_le(status.data()); }
+  uint16_t length_item() const { return common::load_u16_le(length.data()); }
+  uint16_t status_item() const { return common::load_u16_le(status.data()); }
 };
 
 TEST_F(Call, ForwardsTheOperationAndReturnsTheStatus) {
@@ -149,33 +150,23 @@ namespace {
 // ZEMBAK, in a scratch directory (the engine probes and works in the current
 // directory).
 struct ThroughTheEngine : ::testing::Test {
-  std::filesystem::path saved = std::filesystem::current_path();
-  std::filesystem::path scratch;
+  common::testing::TempDir scratch{"korax-zembak"};
+  common::testing::ScopedCurrentDir current{scratch.path()};
   rt::ProgramTable programs;
   std::array<uint8_t, 2> op{}, length{}, status{};
   std::array<uint8_t, 32> area{};
 
-  ThroughTheEngine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korax-zembak-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    scratch = pattern;
-    std::filesystem::current_path(scratch);
-    zembak::add_zembak(programs);
-  }
-  ~ThroughTheEngine() {
-    std::filesystem::current_path(saved);
-    std::filesystem::remove_all(scratch);
-  }
+  ThroughTheEngine() { zembak::add_zembak(programs); }
   // One call; the record area holds text and length its size.
   int call(uint16_t operation, const std::string& text = "") {
-    engine::store_u16_le(op.data(), operation);
+    common::store_u16_le(op.data(), operation);
     std::copy(text.begin(), text.end(), area.begin());
-    engine::store_u16_le(length.data(), static_cast<uint16_t>(text.size()));
+    common::store_u16_le(length.data(), static_cast<uint16_t>(text.size()));
     int rc = programs.call("ZEMBAK", {rt::Item(op), rt::Item(area), rt::Item(length), rt::Item(status)});
-    EXPECT_EQ(rc, engine::load_u16_le(status.data()));  // RETURN-CODE is the status
+    EXPECT_EQ(rc, common::load_u16_le(status.data()));  // RETURN-CODE is the status
     return rc;
   }
-  std::string returned() const { return std::string(area.begin(), area.begin() + engine::load_u16_le(length.data())); }
+  std::string returned() const { return std::string(area.begin(), area.begin() + common::load_u16_le(length.data())); }
 };
 
 TEST_F(ThroughTheEngine, SortsReleasedRecords) {
@@ -191,10 +182,10 @@ TEST_F(ThroughTheEngine, SortsReleasedRecords) {
 
 TEST_F(ThroughTheEngine, AnOperationStoredHighByteFirstIsRefused) {
   op = {0, 1};
-  engine::store_u16_le(length.data(), 0);
+  common::store_u16_le(length.data(), 0);
   EXPECT_EQ(programs.call("ZEMBAK", {rt::Item(op), rt::Item(area), rt::Item(length), rt::Item(status)}),
             STATUS_BAD_OPERATION);
-  EXPECT_EQ(engine::load_u16_le(status.data()), STATUS_BAD_OPERATION);
+  EXPECT_EQ(common::load_u16_le(status.data()), STATUS_BAD_OPERATION);
 }
 
 }  // namespace

@@ -17,9 +17,9 @@
 
 namespace {
 
-using engine::testing::read_file;
-using engine::testing::TempDir;
-using engine::testing::write_file;
+using common::testing::read_file;
+using common::testing::TempDir;
+using common::testing::write_file;
 
 // Text records of `width` bytes (the CR LF included): a key drawn from
 // `keys` values, then the record's input number, so that equal keys can be
