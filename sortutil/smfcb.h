@@ -12,8 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "earlier_level.h"
 #include "program_table.h"
@@ -27,19 +25,6 @@ inline constexpr uint16_t kMaxSlashTextLength = 4095;
 // text without a '/' there counts up to 4095 characters, and never beyond the
 // caller's item, so that the engine reads nothing outside it.
 uint16_t slash_terminated_length(std::span<const uint8_t> text);
-
-// The output text as the engine is to receive it. The engine refuses a job
-// that must not overwrite its input when the output name is written as one
-// of the input names; the same file under another name (another case, which
-// the DOS case rule folds, a drive path and the host path, ".\", a link)
-// would pass that rule and the job would destroy the input it reads. So when
-// the output name (the text's first token) and an input name differ but
-// name one existing file, the output name is replaced by that input's
-// spelling and the engine's own rule decides, with its own status: a plain
-// SORT or MERGE may still replace its input, a job with INCLUDE, OMIT or SUM
-// is refused. Names are mapped as the engine maps them (drive table, case
-// rule); any other text is returned as given.
-std::string output_as_input_spelling(std::string_view input_list, std::string_view output_name);
 
 // The three texts as the engine receives them.
 struct EngineTexts {

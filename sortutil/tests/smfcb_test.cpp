@@ -2,7 +2,6 @@
 // status handed back least significant byte first, RETURN-CODE, and a real
 // run of the earlier engine level through it.
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "utility_fixture.h"
@@ -74,38 +73,6 @@ TEST_F(Bridge, RunsTheEarlierEngineLevelOnFilesFoundWhateverTheirCase) {
       "__SMFCB", {rt::Item(missing), rt::Item(output), rt::Item(control), rt::item(count), rt::item(status)});
   EXPECT_NE(failed, 0);
   EXPECT_EQ(status[0] | (status[1] << 8), failed);
-}
-
-TEST_F(Bridge, AnOutputThatIsAnInputUnderAnotherNameIsSpelledAsThatInput) {
-  write_file("in.dat", "x");
-  write_file("b.dat", "y");
-  std::filesystem::create_symlink("in.dat", "link.dat");
-  struct Case {
-    const char* inputs;
-    const char* output;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"B.DAT+IN.DAT", "in.dat", "IN.DAT"},            // the case rule folds the input's name
-      {"IN.DAT", "link.dat", "IN.DAT"},                // a link to the input
-      {"in.dat", ".\\IN.DAT", "in.dat"},               // a DOS path from the current directory
-      {"IN.DAT,B.DAT", "in.dat rest", "IN.DAT rest"},  // only the first token names the output
-      {"in.dat", "in.dat", "in.dat"},                  // written alike: the engine sees it already
-      {"IN.DAT", "new.dat", "new.dat"},                // a new file is no input
-      {"IN.DAT", "b.dat", "b.dat"},                    // another file
-      {"IN.DAT", "", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(output_as_input_spelling(c.inputs, c.output), c.expected) << c.output;
-
-  // The bridge hands the engine that spelling.
-  record_engine_calls();
-  std::vector<uint8_t> inputs = bytes("IN.DAT/");
-  std::vector<uint8_t> output = bytes("link.dat/");
-  std::vector<uint8_t> control = bytes("S(1,1,C,A) /");
-  std::array<uint8_t, 4> count{};
-  std::array<uint8_t, 2> status{};
-  programs.call("__SMFCB", {rt::Item(inputs), rt::Item(output), rt::Item(control), rt::item(count), rt::item(status)});
-  EXPECT_EQ(bridge_log().output_name, "IN.DAT");
 }
 
 }  // namespace
