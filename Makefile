@@ -1,6 +1,7 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
 # builds and runs every test (then every test again under ASan/UBSan),
-# `make demo` runs the sort utility on the first sample job.
+# `make demo` runs the sort utility on the first sample job, `make disks`
+# writes the installer's distribution disks into build/disks.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
@@ -9,7 +10,7 @@ JOBS       ?= $(shell nproc)
 # (after `make clean`) to build anyway.
 WERROR     ?= ON
 
-.PHONY: all configure test unit-test sanitize demo deps check-includes clean
+.PHONY: all configure test unit-test sanitize demo disks deps check-includes clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -48,6 +49,13 @@ demo: deps all
 	@rm -f $(BUILD)/demo/SORT01.OUT
 	cd $(BUILD)/demo && ../bin/veltrix SORT01.JCL; echo "exit code $$?"
 	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
+
+# The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
+# Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL;
+# without that file COBWIN.ZIP carries a short text instead).
+disks: deps configure
+	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
+	cmake --build $(BUILD) --target disks -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

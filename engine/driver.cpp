@@ -18,6 +18,15 @@ uint32_t text_length(const char* text) { return text == nullptr ? 0 : static_cas
 
 const uint8_t* bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
+// A name of the texts as a C string; false for an empty name or one too long
+// for the name buffer, which names no file the job could open.
+bool copy_file_name(const uint8_t* text, uint32_t length, char (&out)[kFileNameSize]) {
+  if (text == nullptr || length == 0 || length >= kFileNameSize) return false;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  return true;
+}
+
 }  // namespace
 
 // Runs the job whose texts are set and reports its count (also after a
@@ -113,8 +122,10 @@ void Engine::close_job_files() {
 
 void Engine::reset_engine_state() {
   // Whatever a record-level sort that was never closed still holds (files,
-  // memory, its claim on a base name) is given back before the state forgets it.
+  // run work files on disk, memory, its claim on a base name) is given back
+  // before the state forgets it.
   close_job_files();
+  if (conflict[FLAG_RECORD_LEVEL]) delete_run_work_files();
   release_sort_memory();
   release_probe_file();
 
@@ -170,9 +181,21 @@ bool Engine::check_output_not_input() {
     if (!rebuilds) return succeed();
   }
   if (!first_input_name()) return fail(STATUS_NO_INPUT);
+  // Equal texts are one file whatever is on disk. Other spellings of one file
+  // (the case rule, a drive path, a link) are found by what the names stand
+  // for; an output that does not exist yet is none of the inputs.
+  char name[kFileNameSize];
+  FileIdentity output_file;
+  const bool output_exists = copy_file_name(output_name, output_name_length, name) &&
+                             services_.identify_file(name, &output_file);
   do {
     if (token_length == output_name_length &&
         (token_length == 0 || std::memcmp(token, output_name, token_length) == 0)) {
+      return fail(STATUS_OUTPUT_IS_INPUT);
+    }
+    FileIdentity input_file;
+    if (output_exists && copy_file_name(token, token_length, name) && services_.identify_file(name, &input_file) &&
+        input_file == output_file) {
       return fail(STATUS_OUTPUT_IS_INPUT);
     }
   } while (next_token(kNameDelimiters));

@@ -475,6 +475,9 @@ class Engine : public EngineState {
   void record_release();
   void record_return();
   void record_close();
+  // Deletes the run work files 1 to work_file_count that are still there, as
+  // CLOSE does; false at the first that cannot be deleted.
+  bool delete_run_work_files();
   bool release_record();
   bool process_run();
   bool return_next_record();

@@ -155,6 +155,9 @@ bool Engine::inspect_format_header() {
     fixed_record_length = load_u16_le(field);
     if (!read_header_field(services_, h, 8, field, 2)) return refuse(STATUS_INPUT_READ_FAILED);
     skip_count = load_u16_le(field);
+    // A table whose records have no bytes would read as no records at all:
+    // its header is as unusable as one too short to hold the field.
+    if (fixed_record_length == 0) return refuse(STATUS_INPUT_READ_FAILED);
   }
   keep_skipped = 1;
   conflict[FLAG_BYPA] = 1;

@@ -96,6 +96,13 @@ bool PosixSystemServices::exists(const char* name) {
   return ::access(host_name(name, false).c_str(), F_OK) == 0;
 }
 
+bool PosixSystemServices::identify_file(const char* name, FileIdentity* identity) {
+  struct stat st;
+  if (::stat(host_name(name, false).c_str(), &st) != 0) return false;
+  *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
 int PosixSystemServices::remove(const char* name) {
   return ::unlink(host_name(name, false).c_str()) == 0 ? 0 : -1;
 }

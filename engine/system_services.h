@@ -19,6 +19,16 @@ inline constexpr FileHandle kBadHandle = -1;
 
 enum class SeekOrigin { start, current, end };
 
+// Which file a name stands for: two names of one file (another spelling that
+// the name mapping takes to it, a drive path and the host path, a hard or a
+// symbolic link) have equal identities. On POSIX the device and inode numbers;
+// elsewhere any pair that tells files apart (a volume serial and file index).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class SystemServices {
  public:
   virtual ~SystemServices() = default;
@@ -45,6 +55,10 @@ class SystemServices {
   // reports a failure, as with close(2).
   virtual int close(FileHandle h) = 0;
   virtual bool exists(const char* name) = 0;
+  // The identity of the file that `name` opens (mapped as open_read maps it,
+  // links followed). False when no file of that name exists yet, or the host
+  // cannot tell: such a name is not taken for any other.
+  virtual bool identify_file(const char* name, FileIdentity* identity) = 0;
   // Return 0 on success.
   virtual int remove(const char* name) = 0;
   virtual int rename(const char* from, const char* to) = 0;
@@ -85,6 +99,7 @@ class PosixSystemServices : public SystemServices {
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
+  bool identify_file(const char* name, FileIdentity* identity) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;

@@ -283,7 +283,8 @@ TEST_F(HeaderTest, Failures) {
     testing::FaultInjectingServices faulty;
     Engine engine{faulty};
     engine.format_index = c.format;
-    input(std::string(200, '\0'), &engine);
+    // A DB3 header that gives its records a length, so that its steps go on.
+    input(c.format == FORMAT_DB3 ? header_with(200, 10, "\x1E") : std::string(200, '\0'), &engine);
     faulty.fail(c.op, c.nth, "IN.DAT");
     EXPECT_FALSE(engine.inspect_format_header());
     EXPECT_EQ(engine.status, c.status);
@@ -316,6 +317,13 @@ TEST_F(HeaderTest, NoInputAndShortInput) {
     EXPECT_EQ(e.status, STATUS_INPUT_READ_FAILED);
     EXPECT_EQ(services.open_handles(), 0);
   }
+  // So is a DB3 header that gives its records no bytes: not one could be read.
+  e.format_index = FORMAT_DB3;
+  e.status = 0;
+  input(header_with(12, 8, std::string("\x61\x00\x00\x00", 4)) + std::string(85, ' ') + "\x1A");
+  EXPECT_FALSE(e.inspect_format_header());
+  EXPECT_EQ(e.status, STATUS_INPUT_READ_FAILED);
+  EXPECT_EQ(services.open_handles(), 0);
 }
 
 // ----- trailers and finishing steps -----

@@ -105,6 +105,12 @@ bool FaultInjectingServices::exists(const char* name) {
   return PosixSystemServices::exists(name);
 }
 
+bool FaultInjectingServices::identify_file(const char* name, FileIdentity* identity) {
+  if (should_fail(Op::identify_file, name)) return false;
+  auto alias = aliases_.find(name);
+  return PosixSystemServices::identify_file(alias == aliases_.end() ? name : alias->second.c_str(), identity);
+}
+
 int FaultInjectingServices::remove(const char* name) {
   if (should_fail(Op::remove, name)) return -1;
   return PosixSystemServices::remove(name);

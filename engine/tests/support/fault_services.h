@@ -25,6 +25,7 @@ enum class Op {
   seek,
   close,
   exists,
+  identify_file,
   remove,
   rename,
   allocate,
@@ -46,6 +47,9 @@ class FaultInjectingServices : public PosixSystemServices {
   // Allocations larger than or equal to min_size fail from the nth such call on
   // (count calls to fail, 0 = all later ones).
   void fail_allocations(int nth, std::size_t min_size = 0, int count = 0);
+  // identify_file answers for `name` as for the file `same_as` names, as a
+  // name mapping (a drive letter, the case rule) would take one to the other.
+  void alias(std::string name, std::string same_as) { aliases_[std::move(name)] = std::move(same_as); }
   // At most n files may be open at once; further opens and creates fail.
   void limit_open_handles(int n) { handle_limit_ = n; }
   // The clock gives these values in turn and then repeats the last one.
@@ -70,6 +74,7 @@ class FaultInjectingServices : public PosixSystemServices {
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
+  bool identify_file(const char* name, FileIdentity* identity) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
@@ -93,6 +98,7 @@ class FaultInjectingServices : public PosixSystemServices {
   std::vector<Fault> faults_;
   std::map<Op, int> calls_;
   std::map<FileHandle, std::string> names_;
+  std::map<std::string, std::string> aliases_;
   int handle_limit_ = -1;
   uint32_t requested_file_limit_ = 0;
   std::deque<uint32_t> clock_;
