@@ -34,10 +34,18 @@ RecordScan fixed_length_record(uint32_t record_length, uint32_t unread, uint32_t
 // found with memchr: the record's end first, then a Ctrl-Z in front of it.
 RecordScan text_record(const uint8_t* p, uint32_t unread, uint32_t* length) {
   const uint8_t* end = p + unread;
-  const uint8_t* lf = p;
-  for (;;) {
-    lf = unread < 2 ? nullptr : static_cast<const uint8_t*>(std::memchr(lf + 1, kLf, static_cast<size_t>(end - lf - 1)));
-    if (lf == nullptr || lf[-1] == kCr) break;
+  // An LF ends the record when a CR stands right before it, so the first
+  // byte is no such LF.
+  const uint8_t* lf = nullptr;
+  for (const uint8_t* from = unread > 1 ? p + 1 : end; from < end;) {
+    const void* found = std::memchr(from, kLf, static_cast<size_t>(end - from));
+    if (found == nullptr) break;
+    const uint8_t* at = static_cast<const uint8_t*>(found);
+    if (at[-1] == kCr) {
+      lf = at;
+      break;
+    }
+    from = at + 1;
   }
   const uint8_t* scanned_to = lf != nullptr ? lf : end;
   if (std::memchr(p, kCtrlZ, static_cast<size_t>(scanned_to - p)) != nullptr) return RecordScan::end_marker;
