@@ -59,6 +59,8 @@ int Zembak1::entry(rt::Params params) {
 
 std::unique_ptr<rt::Module> make_zembak() { return std::make_unique<Zembak1>(); }
 
+std::unique_ptr<rt::Module> make_windows_zembak() { return std::make_unique<Zembak1>(kWindowsProgramId, &S_1RAAT); }
+
 void add_zembak(rt::ProgramTable& programs) { programs.add(kCallName, make_zembak); }
 
 }  // namespace zembak

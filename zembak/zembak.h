@@ -50,6 +50,8 @@ class Zembak1 : public rt::Module {
 };
 
 std::unique_ptr<rt::Module> make_zembak();
+// The program of the Windows DLL: ZEMBAK1W over the process's engine.
+std::unique_ptr<rt::Module> make_windows_zembak();
 // Puts ZEMBAK into a program table under its call name.
 void add_zembak(rt::ProgramTable& programs);
 
