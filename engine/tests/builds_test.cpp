@@ -462,7 +462,7 @@ TEST_F(BuildsTest, JobsWriteTheSameBytes) {
   services.limit_open_handles(8);
   std::string fixed;
   for (int i = 0; i < 2000; ++i) {
-    char record[9];
+    char record[24];
     std::snprintf(record, sizeof record, "%04d%04d", (i * 7919) % 1000, i);
     fixed += record;
   }

@@ -72,7 +72,7 @@ class ParseFixture : public ::testing::Test {
 // Lines "NNNN\r\n" of 6 bytes each, from 0 up to n - 1 or from n - 1 down to 0.
 inline std::string numbered_lines(int n, bool ascending) {
   std::string out;
-  char line[8];
+  char line[16];
   for (int i = 0; i < n; ++i) {
     std::snprintf(line, sizeof line, "%04d\r\n", ascending ? i : n - 1 - i);
     out += line;
