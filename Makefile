@@ -1,16 +1,18 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
-# builds and runs every test (then every test again under ASan/UBSan),
-# `make demo` runs the sort utility on the first sample job, `make disks`
-# writes the installer's distribution disks into build/disks.
+# builds and runs every test (then the Windows build's tests under Wine, then
+# every test again under ASan/UBSan), `make demo` runs the sort utility on the
+# first sample job, `make windows` builds ZEMBAK.DLL (build/win/bin), `make
+# disks` writes the installer's distribution disks into build/disks.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= $(BUILD)/win
 JOBS       ?= $(shell nproc)
 # Warnings are errors: the project keeps them at zero on its toolchain. A
 # newer compiler may warn where this one does not: configure with WERROR=OFF
 # (after `make clean`) to build anyway.
 WERROR     ?= ON
 
-.PHONY: all configure test unit-test sanitize demo disks deps check-includes clean
+.PHONY: all configure test unit-test sanitize demo disks deps check-includes clean windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,9 +28,22 @@ deps:
 check-includes:
 	@scripts/check-includes || { echo 'include through "../": name the include directory in CMake instead' >&2; exit 1; }
 
-test: deps check-includes all
+test: deps check-includes all windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) windows-test
 	$(MAKE) sanitize
+
+# The Windows build of ZEMBAK, cross-compiled with mingw-w64 in its own tree;
+# its tests compare with runs of the Linux tree's zembak_record_jobs.
+windows:
+	@test -f $(WIN_BUILD)/Makefile || cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=winshell/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKORAX_WERROR=$(WERROR) -DKORAX_LINUX_BINARY_DIR=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The tests under Wine (a few minutes at most; one at a time, they share one
+# Wine prefix): they need the Linux tree's reference driver too.
+windows-test: all windows
+	ctest --test-dir $(WIN_BUILD) --output-on-failure --timeout 300
 
 unit-test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
@@ -51,9 +66,10 @@ demo: deps all
 	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
 
 # The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
-# Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL;
-# without that file COBWIN.ZIP carries a short text instead).
-disks: deps configure
+# Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL,
+# which `make windows` builds first; without that file COBWIN.ZIP carries a
+# short text instead).
+disks: deps configure $(if $(ZEMBAK_DLL),,windows)
 	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
 	cmake --build $(BUILD) --target disks -j $(JOBS)
 

@@ -88,13 +88,24 @@ bool Engine::run_job_steps() {
   if (!inspect_format_header()) return clean_up();
   if (keep_skipped && !save_kept_header()) return clean_up();
 
+  // The Windows build lets the caller's windows in before each step of the
+  // run loop and before the final merge.
   for (;;) {
+    dispatch_waiting_messages();
     if (!fill_run()) return clean_up();
-    if ((conflict[FLAG_INCL] || conflict[FLAG_OMIT]) && !apply_include_omit()) return clean_up();
-    if (conflict[FLAG_SORT]) sort_run();
+    if (conflict[FLAG_INCL] || conflict[FLAG_OMIT]) {
+      dispatch_waiting_messages();
+      if (!apply_include_omit()) return clean_up();
+    }
+    if (conflict[FLAG_SORT]) {
+      dispatch_waiting_messages();
+      sort_run();
+    }
     if (choose_run_target()) {
+      dispatch_waiting_messages();
       if (!write_run()) return clean_up();
       if (static_cast<int>(handle_count) - 2 <= static_cast<int>(work_file_count) && !input_ended) {
+        dispatch_waiting_messages();
         if (!merge_work_files_partial()) return clean_up();
         continue;
       }
@@ -103,6 +114,7 @@ bool Engine::run_job_steps() {
   }
   if (work_file_count > 0) {
     merge_start = 1;
+    dispatch_waiting_messages();
     if (!merge_work_files()) return clean_up();
   }
   return finish_sort();
@@ -121,6 +133,9 @@ void Engine::close_job_files() {
 }
 
 void Engine::reset_engine_state() {
+  // The Windows build asks for its file handles (SetHandleCount) at every job
+  // and every record-level open.
+  if (variant_.windows()) services_.raise_open_file_limit(kWindowsHandleRequest);
   // Whatever a record-level sort that was never closed still holds (files,
   // run work files on disk, memory, its claim on a base name) is given back
   // before the state forgets it.
@@ -140,6 +155,7 @@ void Engine::reset_engine_state() {
   control_length = keep.control_length;
   record_area = keep.record_area;
   record_length_ref = keep.record_length_ref;
+  owner_window = keep.owner_window;
   step_failed = keep.step_failed;
 
   condition_stack_size = kConditionStackSize;

@@ -40,6 +40,12 @@ struct EngineVariant {
   }
   // Bytes a RecordDescriptor takes in the descriptor area (decides its capacity).
   constexpr uint32_t descriptor_size() const { return build == EngineBuild::windows ? 11 : 12; }
+  // Whether inputs open with the OPEN statement's share mode and the ALTS file
+  // shared with every other open; the earlier level and the Windows build
+  // open them in compatibility mode.
+  constexpr bool opens_with_share_modes() const {
+    return level == EngineLevel::later && build == EngineBuild::dos;
+  }
   const WordTables& tables() const { return earlier() ? kEarlierWordTables : kLaterWordTables; }
 };
 
@@ -61,6 +67,12 @@ inline constexpr int kConflictFlagCount = 20;
 inline constexpr int kFileNameSize = 264;       // one name buffer, NUL included
 inline constexpr int kWorkDirectorySize = 50;   // 49 characters and a NUL
 inline constexpr uint32_t kWorkRecordHeaderSize = 6;
+
+// DOS share modes of a read-only open (SystemServices::open_read).
+inline constexpr uint16_t kShareCompatibility = 0x00;
+inline constexpr uint16_t kShareDenyNone = 0x40;
+// The file handles the Windows build asks for at every job and record-level open.
+inline constexpr uint32_t kWindowsHandleRequest = 40;
 
 // Delimiter sets of the tokenizer (a NUL byte in the text always delimits).
 // The statement set is copied into the state by reset_engine_state; the
@@ -265,6 +277,9 @@ struct EngineState {
   uint32_t control_length = 0;
   uint8_t* record_area = nullptr;
   uint16_t* record_length_ref = nullptr;
+  // The window that owns the PAUS message box of the Windows build, as its
+  // counted entry was last given it; 0 until then, and kept by the reset.
+  std::uintptr_t owner_window = 0;
 
   // --- step result and job results ---
   uint16_t step_failed = 0;
@@ -431,6 +446,9 @@ class Engine : public EngineState {
 
   // ----- handle probe and work-file names -----
   bool probe_handles();
+  // Makes up a base name from the clock and creates the probe file under it.
+  bool create_probe_file(FileHandle* created);
+  void set_work_base_name(uint32_t clock);
   // file_name := work_directory + work_base_name + suffix (0 = no suffix).
   void build_work_file_name(char suffix);
   // The suffix character of run work file number n (from 1).
@@ -604,6 +622,13 @@ class Engine : public EngineState {
   void prompt_before_output();
   bool copy_kept_header();
   bool flush_output();
+  // The DUPC and ARRN digits: value with at least seven digits, first seven.
+  void format_seven_digits(uint32_t value, uint8_t* out) const;
+
+  // ----- the Windows build's message pump -----
+  // Lets the caller's windows handle their messages, unless NOYI is given
+  // (the Windows build only).
+  void dispatch_waiting_messages();
   uint32_t built_record_length(const RecordDescriptor& d) const;
   void build_record(const RecordDescriptor& d, uint8_t* out, uint32_t total) const;
 

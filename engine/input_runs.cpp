@@ -30,8 +30,9 @@ bool Engine::open_input_file() {
   if (token == nullptr || token_length >= kFileNameSize) return fail();
   std::memcpy(file_name, token, token_length);
   file_name[token_length] = 0;
-  // The earlier level has no OPEN statement: its inputs open without a share mode.
-  input_handle = services_.open_read(file_name, variant_.earlier() ? 0 : share_mode);
+  // The earlier level has no OPEN statement, and the Windows build does not
+  // use it: their inputs open in compatibility mode.
+  input_handle = services_.open_read(file_name, variant_.opens_with_share_modes() ? share_mode : kShareCompatibility);
   if (input_handle == kBadHandle) {
     input_handle = kNoHandle;
     return fail();
@@ -97,6 +98,7 @@ bool Engine::fill_run() {
   for (;;) {
     uint8_t* at = current_block + current_block_used;
     const uint32_t asked = block_size - current_block_used;
+    dispatch_waiting_messages();
     int64_t got = services_.read(input_handle, at, asked);
     if (got < 0) return fail(STATUS_INPUT_READ_FAILED);
     if (got < asked) input_file_exhausted = 1;
@@ -116,6 +118,7 @@ bool Engine::fill_run() {
         return succeed();
       }
       input_file_exhausted = 0;
+      dispatch_waiting_messages();
       if (!open_next_input()) return fail();
       continue;  // the next file's data follows in the same block
     }
