@@ -66,6 +66,21 @@ int WindowsSystemServices::close(FileHandle h) { return _lclose(to_file(h)) == H
 
 bool WindowsSystemServices::exists(const char* name) { return _access(name, 0) == 0; }
 
+bool WindowsSystemServices::identify_file(const char* name, engine::FileIdentity* identity) {
+  // Windows matches names without case and takes "." and drive paths to one
+  // file, so compare the files themselves: the volume serial number and the
+  // file index of an open handle (an _lopen handle is the file's HANDLE).
+  HFILE file = _lopen(name, OF_READ | OF_SHARE_DENY_NONE);
+  if (file == HFILE_ERROR) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)), &info) != 0;
+  _lclose(file);
+  if (!known) return false;
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
 int WindowsSystemServices::remove(const char* name) { return std::remove(name) == 0 ? 0 : -1; }
 
 int WindowsSystemServices::rename(const char* from, const char* to) { return std::rename(from, to) == 0 ? 0 : -1; }

@@ -32,6 +32,7 @@ class WindowsSystemServices final : public engine::SystemServices {
   int64_t seek(engine::FileHandle h, int64_t offset, engine::SeekOrigin origin) override;
   int close(engine::FileHandle h) override;
   bool exists(const char* name) override;
+  bool identify_file(const char* name, engine::FileIdentity* identity) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;

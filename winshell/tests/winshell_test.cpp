@@ -215,6 +215,14 @@ void check_jobs() {
   CHECK_EQ(counted_job(nullptr, "job\\in.dat", "nosuchdir\\out.dat", "WORK(job\\) SORT(1,1,CHA,A)", &count), 210);
   CHECK_EQ(counted_job(nullptr, "job\\in.dat", "job\\out.dat", "WORK(nosuchdir\\)", &count), 329);
   CHECK(engine_peek::memory_released());
+
+  check::section("a copy job whose output is its input under another spelling");
+  // Windows names ignore case and "." steps: one file, so the job is refused
+  // before anything is written, and the input stays whole.
+  for (const char* output : {"JOB\\IN.DAT", "job\\.\\in.dat", ".\\job\\in.dat"}) {
+    CHECK_EQ(counted_job(nullptr, "job\\in.dat", output, "WORK(job\\) INCL(1,1,CHA,NE,\"z\")", &count), 211);
+    CHECK_EQ(read_file("job\\in.dat"), "b\r\na\r\nc\r\n");
+  }
 }
 
 int headless() {
