@@ -284,8 +284,9 @@ void Engine::reinsert_stream() {
     int mid = (lo + hi) / 2;
     const uint16_t t = stream_order[mid];
     const MergeStream& other = streams[t];
-    // The prefix test inline, and the halving without a branch on its
-    // outcome, which no predictor can guess.
+    // The prefix test inline: most steps of the halving read no record. (A
+    // halving without a branch on the outcome measured slower: each step then
+    // waits for the loads of the one before.)
     const bool before = prefixes_decide(moving, other) ? moving.key_prefix < other.key_prefix
                                                        : compare_streams(f, t) < 0;
     hi = before ? mid - 1 : hi;
