@@ -1,10 +1,13 @@
 # Wraps the CMake build: `make` builds, `make test` installs what is missing,
-# builds and runs every test (then every test again under ASan/UBSan, then
-# the fuzz targets' seeds, reproducers and a short deterministic pass),
-# `make demo` runs the sort utility on the first sample job, `make fuzz` runs
-# every fuzz target for FUZZ_SECONDS on FUZZ_JOBS workers.
+# builds and runs every test (then the Windows build's tests under Wine, then
+# every test again under ASan/UBSan, then the fuzz targets' seeds, reproducers
+# and a short deterministic pass), `make demo` runs the sort utility on the
+# first sample job, `make windows` builds ZEMBAK.DLL (build/win/bin), `make
+# disks` writes the installer's distribution disks into build/disks, `make
+# fuzz` runs every fuzz target for FUZZ_SECONDS on FUZZ_JOBS workers.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= $(BUILD)/win
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS  ?= $(shell nproc)
@@ -14,7 +17,8 @@ JOBS       ?= $(shell nproc)
 # (after `make clean`) to build anyway.
 WERROR     ?= ON
 
-.PHONY: all configure test unit-test sanitize fuzz-build fuzz fuzz-replay demo deps check-includes clean
+.PHONY: all configure test unit-test sanitize fuzz-build fuzz fuzz-replay demo disks deps check-includes clean \
+        windows windows-test
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,9 +34,23 @@ deps:
 check-includes:
 	@scripts/check-includes || { echo 'include through "../": name the include directory in CMake instead' >&2; exit 1; }
 
-test: deps check-includes all
+test: deps check-includes all windows
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) windows-test
 	$(MAKE) sanitize
+	$(MAKE) fuzz-replay
+
+# The Windows build of ZEMBAK, cross-compiled with mingw-w64 in its own tree;
+# its tests compare with runs of the Linux tree's zembak_record_jobs.
+windows:
+	@test -f $(WIN_BUILD)/Makefile || cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=winshell/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DKORAX_WERROR=$(WERROR) -DKORAX_LINUX_BINARY_DIR=$(abspath $(BUILD))
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The tests under Wine (a few minutes at most; one at a time, they share one
+# Wine prefix): they need the Linux tree's reference driver too.
+windows-test: all windows
+	ctest --test-dir $(WIN_BUILD) --output-on-failure --timeout 300
 
 unit-test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
@@ -44,7 +62,6 @@ sanitize:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --timeout 900
-	$(MAKE) fuzz-replay
 
 # The fuzz targets (fuzz/): clang with libFuzzer, ASan and UBSan, in a build
 # tree of their own that builds nothing else.
@@ -59,10 +76,9 @@ fuzz-replay: fuzz-build
 	fuzz/run $(FUZZ_BUILD) replay
 
 # Each target for FUZZ_SECONDS on FUZZ_JOBS workers; what it finds is listed
-# and kept under $(FUZZ_BUILD)/fuzz-artifacts. FUZZ_KNOWN_FAULTS=1 also runs
-# the checks for faults whose fixes are not in yet (fuzz/pending).
+# and kept under $(FUZZ_BUILD)/fuzz-artifacts.
 fuzz: deps fuzz-build
-	$(if $(FUZZ_KNOWN_FAULTS),KORAX_FUZZ_KNOWN_FAULTS=1) fuzz/run $(FUZZ_BUILD) fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	fuzz/run $(FUZZ_BUILD) fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # The sample job runs in a copy under the build directory, so that its
 # output (SORT01.OUT) and work files stay out of the source tree.
@@ -72,6 +88,14 @@ demo: deps all
 	@rm -f $(BUILD)/demo/SORT01.OUT
 	cd $(BUILD)/demo && ../bin/veltrix SORT01.JCL; echo "exit code $$?"
 	@cat $(BUILD)/demo/SORT01.OUT 2>/dev/null || true
+
+# The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
+# Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL,
+# which `make windows` builds first; without that file COBWIN.ZIP carries a
+# short text instead).
+disks: deps configure $(if $(ZEMBAK_DLL),,windows)
+	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
+	cmake --build $(BUILD) --target disks -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -18,6 +18,15 @@ uint32_t text_length(const char* text) { return text == nullptr ? 0 : static_cas
 
 const uint8_t* bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
 
+// A name of the texts as a C string; false for an empty name or one too long
+// for the name buffer, which names no file the job could open.
+bool copy_file_name(const uint8_t* text, uint32_t length, char (&out)[kFileNameSize]) {
+  if (text == nullptr || length == 0 || length >= kFileNameSize) return false;
+  std::memcpy(out, text, length);
+  out[length] = 0;
+  return true;
+}
+
 }  // namespace
 
 // Runs the job whose texts are set and reports its count (also after a
@@ -79,13 +88,24 @@ bool Engine::run_job_steps() {
   if (!inspect_format_header()) return clean_up();
   if (keep_skipped && !save_kept_header()) return clean_up();
 
+  // The Windows build lets the caller's windows in before each step of the
+  // run loop and before the final merge.
   for (;;) {
+    dispatch_waiting_messages();
     if (!fill_run()) return clean_up();
-    if ((conflict[FLAG_INCL] || conflict[FLAG_OMIT]) && !apply_include_omit()) return clean_up();
-    if (conflict[FLAG_SORT]) sort_run();
+    if (conflict[FLAG_INCL] || conflict[FLAG_OMIT]) {
+      dispatch_waiting_messages();
+      if (!apply_include_omit()) return clean_up();
+    }
+    if (conflict[FLAG_SORT]) {
+      dispatch_waiting_messages();
+      sort_run();
+    }
     if (choose_run_target()) {
+      dispatch_waiting_messages();
       if (!write_run()) return clean_up();
       if (static_cast<int>(handle_count) - 2 <= static_cast<int>(work_file_count) && !input_ended) {
+        dispatch_waiting_messages();
         if (!merge_work_files_partial()) return clean_up();
         continue;
       }
@@ -94,6 +114,7 @@ bool Engine::run_job_steps() {
   }
   if (work_file_count > 0) {
     merge_start = 1;
+    dispatch_waiting_messages();
     if (!merge_work_files()) return clean_up();
   }
   return finish_sort();
@@ -112,9 +133,14 @@ void Engine::close_job_files() {
 }
 
 void Engine::reset_engine_state() {
+  // The Windows build asks for its file handles (SetHandleCount) at every job
+  // and every record-level open.
+  if (variant_.windows()) services_.raise_open_file_limit(kWindowsHandleRequest);
   // Whatever a record-level sort that was never closed still holds (files,
-  // memory, its claim on a base name) is given back before the state forgets it.
+  // run work files on disk, memory, its claim on a base name) is given back
+  // before the state forgets it.
   close_job_files();
+  if (conflict[FLAG_RECORD_LEVEL]) delete_run_work_files();
   release_sort_memory();
   release_probe_file();
 
@@ -129,6 +155,7 @@ void Engine::reset_engine_state() {
   control_length = keep.control_length;
   record_area = keep.record_area;
   record_length_ref = keep.record_length_ref;
+  owner_window = keep.owner_window;
   step_failed = keep.step_failed;
 
   condition_stack_size = kConditionStackSize;
@@ -170,9 +197,21 @@ bool Engine::check_output_not_input() {
     if (!rebuilds) return succeed();
   }
   if (!first_input_name()) return fail(STATUS_NO_INPUT);
+  // Equal texts are one file whatever is on disk. Other spellings of one file
+  // (the case rule, a drive path, a link) are found by what the names stand
+  // for; an output that does not exist yet is none of the inputs.
+  char name[kFileNameSize];
+  FileIdentity output_file;
+  const bool output_exists = copy_file_name(output_name, output_name_length, name) &&
+                             services_.identify_file(name, &output_file);
   do {
     if (token_length == output_name_length &&
         (token_length == 0 || std::memcmp(token, output_name, token_length) == 0)) {
+      return fail(STATUS_OUTPUT_IS_INPUT);
+    }
+    FileIdentity input_file;
+    if (output_exists && copy_file_name(token, token_length, name) && services_.identify_file(name, &input_file) &&
+        input_file == output_file) {
       return fail(STATUS_OUTPUT_IS_INPUT);
     }
   } while (next_token(kNameDelimiters));

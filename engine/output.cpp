@@ -7,6 +7,7 @@
 // target (create, or append with APPE), gives the PAUS prompt and copies a
 // kept file header to the front of the output.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "byte_order.h"
@@ -31,7 +32,7 @@ constexpr uint8_t kOutsideFill = ' ';
 
 // The first seven characters of the value in decimal with at least seven
 // digits (printf's "%.7lu" cut to seven characters).
-void format_seven_digits(uint32_t value, uint8_t* out) {
+void seven_digits(uint32_t value, uint8_t* out) {
   char digits[10];
   int n = 0;
   do {
@@ -65,6 +66,17 @@ uint32_t to_end_length(const RecordDescriptor& d, uint16_t position) {
 }
 
 }  // namespace
+
+void Engine::format_seven_digits(uint32_t value, uint8_t* out) const {
+  if (!variant_.windows()) {
+    seven_digits(value, out);
+    return;
+  }
+  // The Windows build has the system format them ("%.7lu" through wsprintf).
+  std::array<char, 12> text{};
+  services_.format_decimal(value, 7, text);
+  std::memcpy(out, text.data(), 7);
+}
 
 bool Engine::emit_record(const RecordDescriptor& d) {
   const bool filtering = duplicate_filter_active && !writing_work_file;
@@ -251,6 +263,13 @@ void Engine::open_output_file() {
 }
 
 void Engine::prompt_before_output() {
+  if (variant_.windows()) {
+    // A box owned by the caller's window; the job goes on once it is closed,
+    // and also when no box can be shown.
+    services_.show_message_box(owner_window, "Ready to create output file.\n\rChange diskettes and press OK",
+                               "Nor-Vask Sort");
+    return;
+  }
   services_.console_write_line("Ready to create output file");
   services_.console_write_line("change diskettes and press return");
   services_.console_read_char();
@@ -277,6 +296,7 @@ bool Engine::copy_kept_header() {
 }
 
 bool Engine::flush_output() {
+  dispatch_waiting_messages();
   if (output_buffer_used != 0 &&
       services_.write(output_handle, output_buffer, output_buffer_used) != output_buffer_used) {
     return fail(STATUS_OUTPUT_WRITE_FAILED);

@@ -96,6 +96,13 @@ bool PosixSystemServices::exists(const char* name) {
   return ::access(host_name(name, false).c_str(), F_OK) == 0;
 }
 
+bool PosixSystemServices::identify_file(const char* name, FileIdentity* identity) {
+  struct stat st;
+  if (::stat(host_name(name, false).c_str(), &st) != 0) return false;
+  *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return true;
+}
+
 int PosixSystemServices::remove(const char* name) {
   return ::unlink(host_name(name, false).c_str()) == 0 ? 0 : -1;
 }
@@ -124,5 +131,21 @@ void PosixSystemServices::console_write_line(std::string_view line) {
 }
 
 int PosixSystemServices::console_read_char() { return std::getchar(); }
+
+// A POSIX host has no windows: nothing waits to be dispatched and no box
+// can be shown.
+void PosixSystemServices::dispatch_window_messages() {}
+
+bool PosixSystemServices::show_message_box(std::uintptr_t, const char*, const char*) { return false; }
+
+std::size_t PosixSystemServices::format_decimal(uint32_t value, uint8_t min_digits, std::span<char, 12> out) {
+  int n = std::snprintf(out.data(), out.size(), "%.*u", static_cast<int>(min_digits > 10 ? 10 : min_digits),
+                        static_cast<unsigned>(value));
+  if (n < 0) {
+    out[0] = 0;
+    return 0;
+  }
+  return static_cast<std::size_t>(n);
+}
 
 }  // namespace engine

@@ -44,29 +44,61 @@ bool Engine::base_name_in_use() {
   return false;
 }
 
-bool Engine::probe_handles() {
-  std::array<FileHandle, kMaxHandles> handles{};
-  for (;;) {
-    // The last six decimal digits of the clock, with leading zeros.
-    char digits[16];
-    int length = std::snprintf(digits, sizeof digits, "%06u", static_cast<unsigned>(services_.clock_seconds()));
-    std::snprintf(work_base_name, sizeof work_base_name, "sw%s.00", digits + length - 6);
-    std::memcpy(work_suffixes, kRunSuffixes, sizeof kRunSuffixes);
+void Engine::set_work_base_name(uint32_t clock) {
+  // The last six decimal digits of the clock, with leading zeros. The
+  // Windows build has the system format them ("%.6lu" through wsprintf).
+  std::array<char, 12> digits{};
+  std::size_t length = variant_.windows()
+                           ? services_.format_decimal(clock, 6, digits)
+                           : static_cast<std::size_t>(std::snprintf(digits.data(), digits.size(), "%06u",
+                                                                    static_cast<unsigned>(clock)));
+  const char* last_six = digits.data() + (length > 6 ? length - 6 : 0);
+  std::snprintf(work_base_name, sizeof work_base_name, "sw%s.00", last_six);
+  std::memcpy(work_suffixes, kRunSuffixes, sizeof kRunSuffixes);
+}
 
+bool Engine::create_probe_file(FileHandle* created) {
+  for (;;) {
+    set_work_base_name(services_.clock_seconds());
     // A name in use makes the probe try again with the clock's next value.
     if (base_name_in_use()) continue;
     build_work_file_name(0);
-    handles[0] = services_.create_exclusive(file_name);
-    if (handles[0] != kBadHandle) break;
+    *created = services_.create_exclusive(file_name);
+    if (*created != kBadHandle) return succeed();
     if (services_.exists(file_name)) continue;  // another job took it just now
     return fail(STATUS_PROBE_CREATE_FAILED);
   }
+}
 
-  uint16_t held = 1;
+bool Engine::probe_handles() {
+  std::array<FileHandle, kMaxHandles> handles{};
+  FileHandle created = kBadHandle;
+  if (!create_probe_file(&created)) return fail();
+
+  // The DOS build counts the new file as the first handle. The Windows build
+  // closes it at once and counts only the handles it opens again, which it
+  // opens sharing the file with every other open.
+  uint16_t held = 0;
+  uint16_t share = 0;
+  if (variant_.windows()) {
+    share = kShareDenyNone;
+    // Nothing holds the probe file after these failures; it is deleted so
+    // that it does not keep its base name taken.
+    if (services_.close(created) != 0) {
+      services_.remove(file_name);
+      return fail(STATUS_PROBE_FIRST_CLOSE_FAILED);
+    }
+  } else {
+    handles[held++] = created;
+  }
   while (held < kMaxHandles) {
-    FileHandle h = services_.open_read(file_name, 0);
+    FileHandle h = services_.open_read(file_name, share);
     if (h == kBadHandle) break;
     handles[held++] = h;
+  }
+  if (held == 0) {
+    services_.remove(file_name);
+    return fail(STATUS_PROBE_REOPEN_FAILED);
   }
   handle_count = held;
 

@@ -11,6 +11,10 @@
 // - A sort that ends through a failure (a refused or failed RELEASE, operation
 //   260, a failed delete at CLOSE, a failed clean-up) gives back its memory and
 //   closes its files at once; its work files stay on disk, as after a failed job.
+// - A sort still open when the next OPEN (or a whole job) resets the state is
+//   abandoned as CLOSE would end it: its run work files are deleted. A delete
+//   that fails there leaves the rest on disk but does not fail the new start,
+//   which has nothing to do with the old sort's files.
 // - After a RETURN failed, the sort stays open but every further RETURN gives
 //   the same status without doing anything; CLOSE still ends it.
 // - Without SORT, records that fill memory more than once go to one holding
@@ -92,18 +96,23 @@ void Engine::record_return() {
 void Engine::record_close() {
   if (!conflict[FLAG_RECORD_LEVEL]) return;
   close_job_files();
+  if (!delete_run_work_files()) {
+    if (status == 0) fail(STATUS_WORK_DELETE_FAILED);
+    end_record_level();
+    return;
+  }
+  finish_sort();
+  end_record_level();
+}
+
+bool Engine::delete_run_work_files() {
   for (uint16_t k = 1; k <= work_file_count; ++k) {
     build_work_file_name(work_suffix(k));
     // Files a finished merge deleted already are not there any more.
     if (!services_.exists(file_name)) continue;
-    if (services_.remove(file_name) != 0) {
-      if (status == 0) fail(STATUS_WORK_DELETE_FAILED);
-      end_record_level();
-      return;
-    }
+    if (services_.remove(file_name) != 0) return false;
   }
-  finish_sort();
-  end_record_level();
+  return true;
 }
 
 void Engine::record_bad_operation() {

@@ -16,10 +16,6 @@ using namespace args;
 
 namespace {
 
-// DOS sharing value "deny none": ALTS lets other programs read and write the
-// file while the engine reads it.
-constexpr uint16_t kShareDenyNone = 0x40;
-
 constexpr uint16_t kAltseqFileSize = 265;
 constexpr uint16_t kAltseqWeightsOffset = 9;
 constexpr uint8_t kAltseqMarker = 0xAC;
@@ -343,7 +339,9 @@ bool Engine::handle_alts() {
   std::memcpy(name, token, token_length);
   name[token_length] = 0;
 
-  FileHandle h = services_.open_read(name, variant_.earlier() ? 0 : kShareDenyNone);
+  // Shared with every other open ("deny none"), so that other programs may
+  // read and write the file while the engine reads it.
+  FileHandle h = services_.open_read(name, variant_.opens_with_share_modes() ? kShareDenyNone : kShareCompatibility);
   if (h <= 0) return fail(status);
   uint8_t image[kAltseqFileSize] = {};
   int64_t got = services_.read(h, image, kAltseqFileSize);

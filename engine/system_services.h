@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ inline constexpr FileHandle kNoHandle = 0;
 inline constexpr FileHandle kBadHandle = -1;
 
 enum class SeekOrigin { start, current, end };
+
+// Which file a name stands for: two names of one file (another spelling that
+// the name mapping takes to it, a drive path and the host path, a hard or a
+// symbolic link) have equal identities. On POSIX the device and inode numbers;
+// elsewhere any pair that tells files apart (a volume serial and file index).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
 
 class SystemServices {
  public:
@@ -45,6 +56,10 @@ class SystemServices {
   // reports a failure, as with close(2).
   virtual int close(FileHandle h) = 0;
   virtual bool exists(const char* name) = 0;
+  // The identity of the file that `name` opens (mapped as open_read maps it,
+  // links followed). False when no file of that name exists yet, or the host
+  // cannot tell: such a name is not taken for any other.
+  virtual bool identify_file(const char* name, FileIdentity* identity) = 0;
   // Return 0 on success.
   virtual int remove(const char* name) = 0;
   virtual int rename(const char* from, const char* to) = 0;
@@ -54,7 +69,8 @@ class SystemServices {
   virtual void release(void* block) = 0;
 
   // Lets the process hold at least `minimum` open files, where the host allows
-  // it; never lowers the limit.
+  // it; never lowers the limit. Cannot fail: a host that grants fewer files
+  // shows it when opens fail (the handle probe counts what it gets).
   virtual void raise_open_file_limit(uint32_t minimum) = 0;
 
   // The clock as seconds (used only to make work-file names).
@@ -64,6 +80,22 @@ class SystemServices {
   // read from the keyboard (or -1 at the end of input).
   virtual void console_write_line(std::string_view line) = 0;
   virtual int console_read_char() = 0;
+
+  // What the Windows build asks of its host.
+  //
+  // Hands every message waiting in the calling thread's queue to its window
+  // (translated and dispatched), then returns, so that the caller's windows
+  // repaint and take input during a long job. Cannot fail; a host without
+  // windows has nothing to dispatch.
+  virtual void dispatch_window_messages() = 0;
+  // Shows a box with the text, the caption and one OK button, owned by the
+  // window (0: none), and returns when it is closed. False when no box could
+  // be shown (no desktop, no windows on this host); the caller goes on.
+  virtual bool show_message_box(std::uintptr_t owner_window, const char* text, const char* caption) = 0;
+  // Writes value in decimal with at least min_digits digits (leading zeros;
+  // min_digits at most 10) and a NUL into out, and returns the number of
+  // digits. Cannot fail: a 32-bit value has at most 10 digits.
+  virtual std::size_t format_decimal(uint32_t value, uint8_t min_digits, std::span<char, 12> out) = 0;
 };
 
 // Maps a file name as the engine was given it to the host path to use.
@@ -85,6 +117,7 @@ class PosixSystemServices : public SystemServices {
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
+  bool identify_file(const char* name, FileIdentity* identity) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
@@ -93,6 +126,9 @@ class PosixSystemServices : public SystemServices {
   uint32_t clock_seconds() override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
+  void dispatch_window_messages() override;
+  bool show_message_box(std::uintptr_t owner_window, const char* text, const char* caption) override;
+  std::size_t format_decimal(uint32_t value, uint8_t min_digits, std::span<char, 12> out) override;
 
   void set_resolver(NameResolver resolver) { resolver_ = resolver; }
 

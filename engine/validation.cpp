@@ -3,7 +3,7 @@
 // After the last statement the keyword combinations are checked against a
 // fixed conflict matrix (one per engine level), and the values that depend on
 // several statements are completed: the OUTR lists of ADDR and KEYO, the FIX
-// format that RECO implies, the BYPA count of a plain BYPA, and the duplicate
+// format that RECO implies (whose records must have a length), the BYPA count of a plain BYPA, and the duplicate
 // test on the sort keys that SUM stands for.
 #include <array>
 #include <span>
@@ -105,6 +105,10 @@ bool Engine::validate_statements() {
   } else if (!conflict[FLAG_RECO] && conflict[FLAG_FE]) {
     return fail(STATUS_INCOMPATIBLE_OPTIONS);
   }
+  // Fixed records of no bytes would read no record from any input and end
+  // "successfully" with an empty output. FILE(FIX,0) is refused by its own
+  // handler, so a length still 0 here was set by RECO(0): its argument status.
+  if (conflict[FLAG_RECO] && fixed_record_length == 0) return fail(argument_status(9));
 
   if (conflict[FLAG_KEYO]) {
     // The record number and every key field. With 20 keys that is one item

@@ -40,7 +40,6 @@
 #include "fuzz_input.h"
 #include "guarded_services.h"
 #include "job_parts.h"
-#include "known_faults.h"
 #include "reference_sort.h"
 #include "sandbox.h"
 #include "temp_dir.h"
@@ -88,7 +87,6 @@ bool orders_consistently(const engine::Engine& engine) {
   return true;
 }
 
-
 std::string what(const Job& job, const std::string& text) {
   return text + " (variant " + std::to_string(static_cast<int>(job.variant.level)) + "/" +
          std::to_string(static_cast<int>(job.variant.build)) + (job.variant.os2 ? " OS/2" : "") + ", " +
@@ -134,8 +132,6 @@ void check_plain_text_sort(const Job& job, const engine::Engine& e, uint32_t cou
     return;
   for (int flag = 0; flag < engine::kConflictFlagCount; ++flag)
     if (e.conflict[flag] && flag != engine::FLAG_SORT && flag != engine::FLAG_TXT) return;
-  // The output under another spelling of an input is a fault being fixed.
-  if (job.output > kOutputSameSpelling && !fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings)) return;
   std::vector<std::string> records;
   for (const std::string& data : job.data)
     if (!text_records(data, &records)) return;
@@ -273,9 +269,9 @@ void check_other_build(const Job& job, const Outcome& first) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Job job = read_job(data, size);
   const Outcome first = run_job(job);
-  if (job.output > kOutputSameSpelling && fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings))
-    check_same_file_spellings(job, first);
-  if (job.variant.level == engine::EngineLevel::later && !fuzz::GuardedServices::fails_a_call(job.failing_call) && first.consistent_order)
+  if (job.output > kOutputSameSpelling) check_same_file_spellings(job, first);
+  if (job.variant.level == engine::EngineLevel::later && !fuzz::GuardedServices::fails_a_call(job.failing_call) &&
+      first.consistent_order)
     check_other_build(job, first);
   return 0;
 }

@@ -35,7 +35,6 @@
 #include "fuzz_input.h"
 #include "guarded_services.h"
 #include "job_parts.h"
-#include "known_faults.h"
 #include "reference_sort.h"
 #include "sandbox.h"
 
@@ -152,7 +151,7 @@ class Caller {
   // After the last operation: the sorts that OPEN abandoned left nothing
   // (unless a delete was made to fail: OPEN cannot report that).
   void check_abandoned(bool failing_call) {
-    if (!fuzz::check_known_fault(fuzz::KnownFault::reopen_leaves_work_files) || failing_call) return;
+    if (failing_call) return;
     for (const std::string& base : abandoned_)
       for (const std::string& name : fuzz::Sandbox::get().work_files())
         if (name.find(base) != std::string::npos) report_fault("an OPEN over an open sort left its work file " + name);

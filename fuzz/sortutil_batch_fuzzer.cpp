@@ -39,7 +39,6 @@
 #include "fuzz_input.h"
 #include "guarded_services.h"
 #include "job_parts.h"
-#include "known_faults.h"
 #include "program_table.h"
 #include "pvltrix.h"
 #include "sandbox.h"
@@ -271,7 +270,6 @@ void check_same_file_spellings(const Input& input, const Outcome& first) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Input input = read_input(data, size);
   const Outcome first = run_input(input);
-  if (!first.same_file_input.empty() && fuzz::check_known_fault(fuzz::KnownFault::same_file_spellings))
-    check_same_file_spellings(input, first);
+  if (!first.same_file_input.empty()) check_same_file_spellings(input, first);
   return 0;
 }

@@ -1,9 +1,12 @@
-// PC key codes, key names and the terminal escape sequences of the PC keys.
+// PC key codes, key names, typed text and the terminal escape sequences of
+// the PC keys.
 #include "keyboard.h"
 
 #include <array>
 #include <cctype>
 #include <string>
+
+#include "screen_cp437.h"
 
 namespace rt {
 
@@ -83,6 +86,50 @@ std::optional<KeyStroke> key_from_name(std::string_view name) {
     if (upper[0] == 'A' && rest.size() == 1) return keys::alt_key(static_cast<unsigned char>(rest[0]));
   }
   return std::nullopt;
+}
+
+Utf8Decoded decode_utf8(std::span<const uint8_t> bytes) {
+  using Kind = Utf8Decoded::Kind;
+  if (bytes.empty()) return {};
+  const uint8_t lead = bytes[0];
+  if (lead < 0x80) return {Kind::character, lead, 1};
+  // The lead byte gives the length and the range its second byte must lie
+  // in (which rules out overlong forms, surrogates and codes past U+10FFFF).
+  std::size_t length = 0;
+  uint8_t low = 0x80, high = 0xBF;
+  char32_t c = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {Kind::invalid, 0, 1};
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return {Kind::incomplete, 0, 0};
+    const uint8_t b = bytes[k];
+    if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return {Kind::invalid, 0, 1};
+    c = (c << 6) | (b & 0x3F);
+  }
+  return {Kind::character, c, length};
+}
+
+KeyStroke key_from_character(char32_t c) {
+  if (c == '\r' || c == '\n') return keys::enter;
+  if (c == '\t') return keys::tab;
+  if (c == 0x08 || c == 0x7F) return keys::backspace;
+  if (c < 0x7F) return keys::typed(static_cast<uint8_t>(c));
+  if (std::optional<uint8_t> byte = unicode_to_cp437(c)) return keys::typed(*byte);
+  return KeyStroke{};
 }
 
 namespace {

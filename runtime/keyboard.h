@@ -1,9 +1,10 @@
 // PC keystrokes as the keyboard BIOS delivers them (an ASCII character and a
 // scan code, the character 0 for an extended key), the keys the panels use,
-// key names for scripted keyboards, and the terminal escape sequences that the
-// terminal backend turns into PC keystrokes.
+// key names for scripted keyboards, and what the terminal backend turns into
+// PC keystrokes: typed text and the terminal escape sequences.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -67,6 +68,29 @@ std::optional<KeyStroke> alt_key(char32_t c);
 // (Alt with a letter, digit, '-' or '='), "C-Left", "C-Right", "C-Home",
 // "C-PgUp", "C-PgDn". Names are not case-sensitive.
 std::optional<KeyStroke> key_from_name(std::string_view name);
+
+// Typed text as a terminal sends it. In a UTF-8 locale a character comes as
+// one to four bytes; decode_utf8 says what the bytes at hand begin with:
+//   character   a whole character of `length` bytes
+//   invalid     a byte that begins no character (a stray continuation byte,
+//               a byte never used in UTF-8, a lead byte whose next byte does
+//               not continue it, an overlong form, a surrogate, a code above
+//               U+10FFFF); `length` 1: the byte after it is looked at afresh
+//   incomplete  the start of a character whose further bytes are not here
+// So one bad byte costs one key, and the keys that came with it are kept.
+struct Utf8Decoded {
+  enum class Kind : uint8_t { character, invalid, incomplete };
+  Kind kind = Kind::incomplete;
+  char32_t character = 0;
+  std::size_t length = 0;
+};
+Utf8Decoded decode_utf8(std::span<const uint8_t> bytes);
+
+// The keystroke of a typed character: Enter, Tab and Backspace for their
+// control characters, ASCII as it is, and the characters of code page 437
+// as their bytes; a character the PC cannot type is the unknown extended key
+// {0, 0}, as is a byte that is no character (decode_utf8's invalid).
+KeyStroke key_from_character(char32_t c);
 
 // Escape sequences of xterm-style terminals (xterm, tmux, screen, the Linux
 // console) for the PC keys that the terminal description may not name. The

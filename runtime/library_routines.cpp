@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "byte_order.h"
@@ -53,6 +54,15 @@ constexpr NamedRoutine kRoutines[] = {
 };
 
 std::string host_name(Item name) { return drive_table().host_path(item_text(name)); }
+
+// Read at every call, so that a test can switch it for one program run.
+bool reports_os2() {
+  const char* setting = std::getenv(kOsSetting);
+  if (setting == nullptr) return false;
+  std::string_view value(setting);
+  return value.size() == 3 && (value[0] == 'O' || value[0] == 'o') && (value[1] == 'S' || value[1] == 's') &&
+         value[2] == '2';
+}
 
 }  // namespace
 
@@ -141,7 +151,7 @@ int cbl_get_os_info(Item block) {
   std::size_t length = std::min<std::size_t>(common::load_u16_be(block.data()), block.size());
   if (length < 3) return 30;
   std::fill(block.begin() + 2, block.begin() + static_cast<std::ptrdiff_t>(length), uint8_t{0});
-  block[2] = kOsTypeDos;
+  block[2] = reports_os2() ? kOsTypeOs2Protected : kOsTypeDos;
   return 0;
 }
 

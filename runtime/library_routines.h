@@ -27,7 +27,11 @@
 //   CBL_GET_OS_INFO      block: length (2 bytes, most significant first), then
 //                        the OS type and the rest of the block, which is
 //                        cleared. The OS type is 1: the system runs here as in
-//                        its DOS build (0 and 0x82 would mean OS/2).
+//                        its DOS build. With the environment variable
+//                        KORAX_OS set to "OS2" (either case) it is 0, as the
+//                        run time reports OS/2 protected mode, so that the
+//                        programs' OS/2 behaviour can be used:
+//                          KORAX_OS=OS2 build/bin/dravinst
 #pragma once
 
 #include <cstdint>
@@ -57,5 +61,9 @@ int cbl_toupper(Item text, uint32_t length);
 int cbl_get_os_info(Item block);
 
 inline constexpr uint8_t kOsTypeDos = 1;
+inline constexpr uint8_t kOsTypeOs2Protected = 0;
+
+// The environment variable that makes CBL_GET_OS_INFO report OS/2.
+inline constexpr const char* kOsSetting = "KORAX_OS";
 
 }  // namespace rt

@@ -1,9 +1,5 @@
-// The line-sequential file service on POSIX files.
+// The line-sequential file service over the host's file services.
 #include "line_files.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -40,15 +36,12 @@ FileStatus status_for_error(int error_number) {
 }  // namespace
 
 FileControlBlock::~FileControlBlock() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) services_->close(fd_);
 }
 
 int FileControlBlock::next_byte() {
   if (buffer_pos_ == buffer_end_) {
-    ssize_t n;
-    do {
-      n = ::read(fd_, buffer_.data(), buffer_.size());
-    } while (n < 0 && errno == EINTR);
+    int64_t n = services_->read(fd_, buffer_);
     if (n < 0) return -2;
     if (n == 0) return -1;
     buffer_pos_ = 0;
@@ -64,24 +57,15 @@ FileStatus FileControlBlock::open(FileOperationCode op) {
   if (name.empty()) return make_status("31");
   std::string host = drive_table().host_path(name, op == FILE_OPEN_OUTPUT);
 
-  int flags = O_CLOEXEC;
-  if (op == FILE_OPEN_INPUT) flags |= O_RDONLY;
-  if (op == FILE_OPEN_OUTPUT) flags |= O_WRONLY | O_CREAT | O_TRUNC;
-  if (op == FILE_OPEN_IO) flags |= O_RDWR;
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const FileServices::OpenMode mode = op == FILE_OPEN_OUTPUT ? FileServices::OpenMode::create
+                                      : op == FILE_OPEN_IO   ? FileServices::OpenMode::read_write
+                                                             : FileServices::OpenMode::read;
+  int fd = services_->open(host, mode);
   if (fd < 0) {
     // Only a file to be read can be "missing"; a new file whose directory
     // does not exist is a plain failure.
-    if (op == FILE_OPEN_OUTPUT && errno == ENOENT) return make_status("30");
-    return status_for_error(errno);
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return make_status("37");
+    if (op == FILE_OPEN_OUTPUT && fd == -ENOENT) return make_status("30");
+    return status_for_error(-fd);
   }
   fd_ = fd;
   mode_ = op;
@@ -139,19 +123,15 @@ FileStatus FileControlBlock::write() {
   std::vector<uint8_t> line(record_area.begin(), record_area.begin() + static_cast<std::ptrdiff_t>(length));
   line.push_back('\r');
   line.push_back('\n');
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return make_status(errno == ENOSPC ? "34" : "30");
-    done += static_cast<std::size_t>(n);
-  }
+  int64_t n = services_->write(fd_, line);
+  if (n == -ENOSPC) return make_status("34");
+  if (n != static_cast<int64_t>(line.size())) return make_status("30");
   return make_status("00");
 }
 
 FileStatus FileControlBlock::close() {
   if (!is_open()) return make_status("42");
-  int result = ::close(fd_);
+  int result = services_->close(fd_);
   fd_ = -1;
   buffer_.clear();
   buffer_.shrink_to_fit();

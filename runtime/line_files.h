@@ -8,7 +8,8 @@
 //
 // The file name is the space-padded name area up to its first blank (or NUL),
 // at most 65 characters, mapped through the drive table and the case rule
-// (drives.h).
+// (drives.h). The host files are reached through FileServices
+// (file_services.h): the host's own, or one a test gives the block.
 //
 // FileStatus after each operation:
 //   "00" success
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_services.h"
 #include "program_table.h"
 
 namespace rt {
@@ -55,7 +57,7 @@ struct FileStatus {
 
 class FileControlBlock {
  public:
-  FileControlBlock() = default;
+  explicit FileControlBlock(FileServices& services = host_file_services()) : services_(&services) {}
   ~FileControlBlock();
   FileControlBlock(const FileControlBlock&) = delete;
   FileControlBlock& operator=(const FileControlBlock&) = delete;
@@ -77,6 +79,7 @@ class FileControlBlock {
   // The next byte of the file, or -1 at its end, or -2 on a failure.
   int next_byte();
 
+  FileServices* services_;
   int fd_ = -1;
   FileOperationCode mode_ = FILE_OPEN_INPUT;
   bool ended_ = false;

@@ -8,7 +8,6 @@
 #include <cstdlib>
 
 #include "console.h"
-#include "drives.h"
 #include "library_routines.h"
 
 namespace rt {
@@ -150,12 +149,6 @@ void ProgramTable::stop_run(int return_code) {
   flush_console();
   std::fflush(nullptr);
   std::exit(exit_code_for(return_code));
-}
-
-int start_run(ProgramTable& programs, int argc, char** argv) {
-  set_command_line(argc, argv);
-  reset_drive_table();  // drive C: is the directory current at start
-  return programs.run();
 }
 
 }  // namespace rt

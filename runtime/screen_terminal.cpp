@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <deque>
 #include <optional>
 #include <span>
 #include <vector>
@@ -302,31 +304,72 @@ class TerminalScreen : public ScreenDevice {
   // Keys pressed while the terminal is too small are dropped.
   std::optional<KeyStroke> next_key(const ScreenState& state, int timeout) {
     for (;;) {
-      wtimeout(stdscr, timeout);
-      wint_t c;
-      int result = wget_wch(stdscr, &c);
-      if (result == ERR) {
+      int input = next_input(timeout);
+      if (input == ERR) {
         if (terminal_gone()) end_without_terminal();
         return std::nullopt;
       }
       std::optional<KeyStroke> key;
-      if (result == KEY_CODE_YES) {
-        if (c == KEY_RESIZE) {
-          redraw_after_resize(state);
-          if (timeout >= 0) return std::nullopt;
-          continue;
-        }
-        key = from_key_code(static_cast<int>(c));
-      } else if (c == 0x1B) {
+      if (input == KEY_RESIZE) {
+        redraw_after_resize(state);
+        if (timeout >= 0) return std::nullopt;
+        continue;
+      }
+      if (input > 0xFF) {
+        key = from_key_code(input);
+      } else if (input == 0x1B) {
         key = after_escape();
       } else {
-        key = from_character(c);
+        key = typed_key(static_cast<uint8_t>(input));
       }
       if (too_small_) {
         if (timeout >= 0) return std::nullopt;
         continue;
       }
       return key;
+    }
+  }
+
+  // The next byte of typed text or curses key code (above 0xFF), or ERR when
+  // none comes within timeout milliseconds. Bytes are read one at a time and
+  // decoded here, not by curses: its wide-character read gives up on a byte
+  // that is no character together with every key that came with it.
+  int next_input(int timeout) {
+    if (!replay_.empty()) {
+      int input = replay_.front();
+      replay_.pop_front();
+      return input;
+    }
+    wtimeout(stdscr, timeout);
+    return wgetch(stdscr);
+  }
+
+  // The key of typed text that begins with this byte. In a UTF-8 locale the
+  // bytes of one character come together; a byte that begins none is one
+  // unknown key, and what followed it is read afresh. In other locales each
+  // byte is a character of the locale (none at all above 0x7F in C).
+  KeyStroke typed_key(uint8_t first) {
+    if (first < 0x80) return key_from_character(first);
+    if (!unicode_) {
+      wint_t c = btowc(first);
+      return c == WEOF ? KeyStroke{} : key_from_character(static_cast<char32_t>(c));
+    }
+    std::array<uint8_t, 4> bytes{first};
+    std::size_t have = 1;
+    for (;;) {
+      Utf8Decoded decoded = decode_utf8(std::span<const uint8_t>(bytes.data(), have));
+      if (decoded.kind == Utf8Decoded::Kind::character) return key_from_character(decoded.character);
+      if (decoded.kind == Utf8Decoded::Kind::incomplete) {
+        int input = next_input(kKeyPollMilliseconds);
+        if (input != ERR && input <= 0xFF) {
+          bytes[have++] = static_cast<uint8_t>(input);
+          continue;
+        }
+        // The character stops short: its first byte is the bad one.
+        if (input != ERR) replay_.push_front(input);
+      }
+      for (std::size_t k = have; k-- > 1;) replay_.push_front(bytes[k]);
+      return KeyStroke{};
     }
   }
 
@@ -348,25 +391,13 @@ class TerminalScreen : public ScreenDevice {
 
   // Esc alone, or Alt with a key: terminals send Alt-x as Esc then x.
   KeyStroke after_escape() {
-    wtimeout(stdscr, 0);
-    wint_t c;
-    int result = wget_wch(stdscr, &c);
-    if (result == OK) {
-      if (std::optional<KeyStroke> alt = keys::alt_key(c)) return *alt;
-      unget_wch(static_cast<wchar_t>(c));
-    } else if (result == KEY_CODE_YES) {
-      ungetch(static_cast<int>(c));
+    int input = next_input(0);
+    if (input == ERR) return keys::escape;
+    if (input <= 0x7F) {
+      if (std::optional<KeyStroke> alt = keys::alt_key(static_cast<char32_t>(input))) return *alt;
     }
+    replay_.push_front(input);
     return keys::escape;
-  }
-
-  static KeyStroke from_character(wint_t c) {
-    if (c == '\r' || c == '\n') return keys::enter;
-    if (c == '\t') return keys::tab;
-    if (c == 0x08 || c == 0x7F) return keys::backspace;
-    if (c < 0x7F) return keys::typed(static_cast<uint8_t>(c));
-    if (std::optional<uint8_t> byte = unicode_to_cp437(c)) return keys::typed(*byte);
-    return KeyStroke{};  // a character the PC cannot type: an unknown extended key
   }
 
   static KeyStroke from_key_code(int code) {
@@ -431,6 +462,7 @@ class TerminalScreen : public ScreenDevice {
   const char* cursor_reset_sequence_ = nullptr;
   CursorStyle shown_style_ = CursorStyle::hidden;
   std::optional<KeyStroke> pending_;
+  std::deque<int> replay_;  // input read ahead and given back, first first
 };
 
 void restore_terminal_at_exit() {

@@ -88,46 +88,78 @@ void Pvltrix::rewrite_field_types() {
   }
 }
 
+// The texts are built anew for every run, handed to the engine through the
+// bridge, and the result is reported.
 void Pvltrix::run_engine() {
-  const bool batch = s_.batch_mode == '1';
-  std::span<char> control(s_.control_text);
+  build_output_name();
+  mark_input_slot_joins();
+  if (!s_.batch()) close_typed_field_list();
+  place_field_and_condition_texts();
+  join_input_names();
+  end_names_with_slash();
+  set_control_clauses();
+  s_.record_count = 0;
+  if (s_.debug_given()) show_control_text_and_wait();
+  // NUL bytes (a FORMAT= default never set) reach the engine as blanks.
+  std::replace(s_.control_text.begin(), s_.control_text.end(), '\0', ' ');
+  call_bridge();
+  clear_run_texts();
+  report_engine_result();
+}
 
-  // 1-2. The output name; every input slot but the last ends in "+ ".
+void Pvltrix::build_output_name() {
   std::fill(s_.output_name.begin(), s_.output_name.end(), ' ');
   std::copy_n(s_.field(sortout_dsn).begin(), kOutputNameWidth, s_.output_name.begin());
+}
+
+// Every input slot but the last ends in "+ ", so that the names stand joined
+// by '+' once the blanks are gone.
+void Pvltrix::mark_input_slot_joins() {
   for (uint16_t slot = 0; slot + 1 < s_.input_slot_count && slot < 5; ++slot)
     put(s_.input_list, kInputSlotWidth * slot + kInputSlotWidth - 2, "+ ");
+}
 
-  // 3. Typed field lines get their closing parenthesis.
-  if (!batch) {
-    auto blank = std::find(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
-    if (blank != s_.sort_field_text.end()) *blank = ')';
-  }
+// Typed field lines have no closing parenthesis: it goes into the first
+// blank of the field text.
+void Pvltrix::close_typed_field_list() {
+  auto blank = std::find(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
+  if (blank != s_.sort_field_text.end()) *blank = ')';
+}
 
-  // 4-5. The field text, and the conditions one blank after it. Online runs
-  // take the conditions of their SORTCNTL data set too: left out, its INCLUDE
-  // or OMIT would be checked and then silently not applied. (Only a SORTCNTL
-  // data set sets conditions_present; the panel has no condition lines.)
+// The field text, and the conditions one blank after it. Online runs take the
+// conditions of their SORTCNTL data set too: left out, its INCLUDE or OMIT
+// would be checked and then silently not applied. (Only a SORTCNTL data set
+// sets conditions_present; the panel has no condition lines.)
+void Pvltrix::place_field_and_condition_texts() {
+  std::span<char> control(s_.control_text);
   std::fill(control.begin() + kFieldArea, control.begin() + kFieldAreaEnd, ' ');
   std::copy(s_.sort_field_text.begin(), s_.sort_field_text.end(), control.begin() + kFieldArea);
-  if (s_.conditions_present != 0) {
-    const std::size_t at = kFieldArea + std::min<std::size_t>(s_.sort_field_text_length, s_.sort_field_text.size()) + 1;
-    const std::size_t length = std::min<std::size_t>(s_.condition_text_length, s_.condition_text.size());
-    std::copy_n(s_.condition_text.begin(), std::min(length, kFieldAreaEnd - at), control.begin() + at);
-  }
+  if (s_.conditions_present == 0) return;
+  const std::size_t at = kFieldArea + std::min<std::size_t>(s_.sort_field_text_length, s_.sort_field_text.size()) + 1;
+  const std::size_t length = std::min<std::size_t>(s_.condition_text_length, s_.condition_text.size());
+  std::copy_n(s_.condition_text.begin(), std::min(length, kFieldAreaEnd - at), control.begin() + at);
+}
 
-  // 6. The names joined by '+' without blanks.
+// Every blank of the input list goes, so the names stand joined by '+'.
+void Pvltrix::join_input_names() {
   std::string list(s_.input_list.begin(), s_.input_list.end());
   list.resize(kSearchTextWidth, ' ');
   if (search_edit("DA", list, " ", {})) put(s_.input_list, 0, search_result());
+}
 
-  // 7-8. The '/' and a NUL after the last name and after the output name.
+// The bridge measures each text up to its '/': one and a NUL go after the
+// last name and after the output name.
+void Pvltrix::end_names_with_slash() {
   constexpr std::string_view kEnd("/\0", 2);
   if (search_edit("IA", s_.input_list, {}, kEnd)) put(s_.input_list, 0, search_result());
   if (search_edit("IA", std::span<const char>(s_.output_name).first(kOutputNameWidth), {}, kEnd))
     put(s_.output_name, 0, search_result());
+}
 
-  // 9-10. The clauses.
+// The operation, and the clauses at their fixed places: the record format
+// (RECFM V and A), the work drive, the record length (RECFM F), the '/'.
+void Pvltrix::set_control_clauses() {
+  std::span<char> control(s_.control_text);
   const char format = s_.field(recfm)[0];
   std::string record_clause(9, ' ');
   std::string format_clause(7, ' ');
@@ -144,45 +176,47 @@ void Pvltrix::run_engine() {
   put(control, kRecordClause, record_clause);
   s_.control_text[kSlash] = '/';
   s_.control_text[kSlash + 1] = ' ';
+}
 
-  // 11-13.
-  s_.record_count = 0;
-  if (s_.debug_option == '1') {
-    display(std::string_view(s_.control_text.data(), s_.control_text.size()));
-    accept_character(&s_.end_of_run);
-  }
-  std::replace(s_.control_text.begin(), s_.control_text.end(), '\0', ' ');
+void Pvltrix::show_control_text_and_wait() {
+  display(std::string_view(s_.control_text.data(), s_.control_text.size()));
+  accept_character(&s_.end_of_run);
+}
 
-  // 14. The engine, through the bridge; count and status least significant
-  // byte first.
+// The count and the status come back least significant byte first.
+void Pvltrix::call_bridge() {
   std::array<uint8_t, 4> count_bytes{};
   std::array<uint8_t, 2> status_bytes{};
   rt_call("__SMFCB", {rt::item(s_.input_list), rt::item(s_.output_name), rt::item(s_.control_text),
                       rt::item(count_bytes), rt::item(status_bytes)});
   s_.record_count = common::load_u32_le(count_bytes.data());
   s_.engine_status = common::load_u16_le(status_bytes.data());
+}
 
-  // 15-16.
-  s_.error_found = '1';
+// error_found stays set after every run, so that the result stays in the
+// message line in the error colour.
+void Pvltrix::clear_run_texts() {
+  s_.set_error_found(true);
   set_cursor_flag(sort_mark);
   std::fill(s_.input_list.begin(), s_.input_list.end(), ' ');
   std::fill(s_.output_name.begin(), s_.output_name.end(), ' ');
+}
 
+// Online the result stays on the panel (a successful run empties the fields
+// for the next job); in batch it goes to the console, and a failure ends the
+// process with the status.
+void Pvltrix::report_engine_result() {
+  const bool batch = s_.batch();
   const std::string message = engine_result_message(s_.engine_status, s_.record_count);
-  if (s_.engine_status == 0) {
-    if (batch) {
-      set_message(message);
-      display(message);
-      cancel_modules();
-      s_.end_of_run = '1';
-    } else {
-      std::fill(s_.fields().begin(), s_.fields().end(), ' ');
-      set_message(message);
-    }
-    return;
-  }
+  if (s_.engine_status == 0 && !batch) std::fill(s_.fields().begin(), s_.fields().end(), ' ');
   set_message(message);
   if (!batch) return;
+  if (s_.engine_status == 0) {
+    display(message);
+    cancel_modules();
+    s_.set_end_of_run(true);
+    return;
+  }
   display("VELTRIX ABEND - EXECUTION TERMINATED");
   display(message);
   if (waits_in_batch()) hit_enter_to_continue();

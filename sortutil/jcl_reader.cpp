@@ -12,9 +12,16 @@ namespace sortutil {
 namespace {
 
 constexpr std::size_t kDsnWidth = 44;
-constexpr std::size_t kLreclWidth = 5;
-constexpr std::size_t kSortinFirstWidth = 35;
-constexpr uint16_t kMostSortinNames = 5;
+constexpr uint16_t kMostSortinNames = kSortinFields.size();
+
+// LRECL is a number: its leading zeros take no room of the 5-character
+// field, so that LRECL=000040 is 40 and not the 4 of its first five
+// characters. A value of zeros only keeps one.
+std::string without_leading_zeros(std::string value) {
+  const std::size_t first = value.find_first_not_of('0');
+  value.erase(0, first == std::string::npos ? (value.empty() ? 0 : value.size() - 1) : first);
+  return value;
+}
 
 // A READ that neither succeeded nor met the end of the file ends the reading
 // as the end of the file does, so that a failing file cannot keep the reader
@@ -26,8 +33,8 @@ using area::put_padded;
 }  // namespace
 
 void Pvltrix::read_jcl_step() {
-  if (s_.first_read == '1') {
-    s_.first_read = '0';
+  if (s_.opens_on_next_read()) {
+    s_.set_first_read(false);
     put_padded(s_.open_file_name, std::string_view(s_.command_line.data(), s_.open_file_name.size()));
     put_padded(s_.field(sortcntl_dsn), std::string_view(s_.command_line.data(), kDsnWidth));
     if (!(file_operation(rt::FILE_OPEN_INPUT) == "00")) missing_jcl_end("BATCH JCL DSN NOT FOUND - ");
@@ -35,7 +42,7 @@ void Pvltrix::read_jcl_step() {
   }
   dispatch_jcl_card();
   if (read_gave_no_card(file_operation(rt::FILE_READ_NEXT))) {
-    s_.read_done = '1';
+    s_.set_read_done(true);
     return;
   }
   if (!std::string_view(s_.file_record.data(), 3).starts_with("// ")) s_.jcl_context = ' ';
@@ -44,7 +51,7 @@ void Pvltrix::read_jcl_step() {
 void Pvltrix::missing_jcl_end(std::string_view text) {
   display("VELTRIX ABEND - EXECUTION TERMINATED");
   display(std::string(text) + std::string(s_.open_file_name.data(), s_.open_file_name.size()));
-  if (waits_in_batch() && s_.batch_mode == '1') hit_enter_to_continue();
+  if (waits_in_batch() && s_.batch()) hit_enter_to_continue();
   stop_with(12);
 }
 
@@ -77,46 +84,31 @@ void Pvltrix::dispatch_jcl_card() {
 }
 
 // The value starts right after the keyword and ends before the first blank,
-// control character, ',' or ')', or with column 256. A value longer than its
-// area keeps its first characters; the rest is dropped.
-std::string Pvltrix::jcl_value(uint16_t keyword_end, std::size_t width) const {
+// control character, ',' or ')', or with column 256.
+std::string Pvltrix::jcl_value(uint16_t keyword_end) const {
   std::string value;
   for (std::size_t column = keyword_end + 1; column <= s_.file_record.size(); ++column) {
     const char c = s_.file_record[column - 1];
     if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == ')') break;
-    if (value.size() < width) value.push_back(c);
+    value.push_back(c);
   }
-  value.resize(width, ' ');
   return value;
+}
+
+void Pvltrix::put_jcl_value(SortField f, std::string_view value) {
+  put_padded(s_.field(f), value);
+  s_.jcl_value_cut[f] = value.size() > s_.field(f).size();
 }
 
 void Pvltrix::take_sortin_parameters() {
   uint16_t at = 0;
   if (search_text(s_.file_record, "DSN=", &at)) {
-    const std::string dsn = jcl_value(at + 3, kDsnWidth);
+    const std::string dsn = jcl_value(at + 3);
     // The count stops past the fifth name, so no later name lands anywhere.
     if (s_.sortin_dsn_count <= kMostSortinNames) ++s_.sortin_dsn_count;
-    switch (s_.sortin_dsn_count) {
-      case 1:
-        put_padded(s_.field(sortin_dsn_1), std::string_view(dsn).substr(0, kSortinFirstWidth));
-        break;
-      case 2:
-        put_padded(s_.field(sortin_dsn_2), dsn);
-        break;
-      case 3:
-        put_padded(s_.field(sortin_dsn_3), dsn);
-        break;
-      case 4:
-        put_padded(s_.field(sortin_dsn_4), dsn);
-        break;
-      case 5:
-        put_padded(s_.field(sortin_dsn_5), dsn);
-        break;
-      default:
-        break;
-    }
+    if (s_.sortin_dsn_count <= kMostSortinNames) put_jcl_value(kSortinFields[s_.sortin_dsn_count - 1], dsn);
   }
-  if (search_text(s_.file_record, "LRECL=", &at)) put_padded(s_.field(lrecl), jcl_value(at + 5, kLreclWidth));
+  if (search_text(s_.file_record, "LRECL=", &at)) put_jcl_value(lrecl, without_leading_zeros(jcl_value(at + 5)));
   if (search_text(s_.file_record, "RECFM=", &at)) {
     const std::size_t column = at + 6u;  // the column after "RECFM="
     s_.field(recfm)[0] = column <= s_.file_record.size() ? s_.file_record[column - 1] : ' ';
@@ -125,7 +117,7 @@ void Pvltrix::take_sortin_parameters() {
 
 void Pvltrix::take_sortout_dsn() {
   uint16_t at = 0;
-  if (search_text(s_.file_record, "DSN=", &at)) put_padded(s_.field(sortout_dsn), jcl_value(at + 3, kDsnWidth));
+  if (search_text(s_.file_record, "DSN=", &at)) put_jcl_value(sortout_dsn, jcl_value(at + 3));
 }
 
 void Pvltrix::take_work_volume() {

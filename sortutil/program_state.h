@@ -70,6 +70,10 @@ enum SortField : uint8_t {
   kSortFieldCount,
 };
 
+// The five SORTIN fields in the order their names are taken.
+inline constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
+                                                           sortin_dsn_5};
+
 // Where a field's text stands in SortPanelFields (0-based) and its width.
 struct FieldPlace {
   std::size_t offset;
@@ -109,43 +113,59 @@ inline constexpr std::size_t kSortFieldEntrySize = 11;  // position 5, length 3,
 inline constexpr std::size_t kConditionEntries = 21;
 inline constexpr std::size_t kConditionEntrySize = 44;
 
+// The parts of a list entry, in the order a list reads them: SORT/MERGE
+// fields are position, length, format, order; SUM fields position, length,
+// format; conditions position, length, format, operator, value, connector.
+enum class ListPart : uint8_t { position, length, format, order, comparison_operator, value, connector };
+
+// What classify_statement found in a record holding " FIELDS=".
+enum class StatementKind : uint8_t { none, sort, merge, sum_fields, sum_none };
+
+// The SUM part of the SortFieldText, so that a re-emission rebuilds it after
+// the SORT/MERGE fields.
+enum class SumPart : uint8_t { absent, fields, fields_none };
+
 struct SortcntlState {
   std::array<char, 80> work_copy{};
   // List parser state.
   uint16_t scan_position = 0;  // column 1-80
-  uint16_t part = 0;
+  ListPart part = ListPart::position;
   std::array<char, 8> token{};
   std::array<char, 8> format_token{};
   uint16_t token_index = 0;
-  char need_next_record = 0;
-  char list_done = 0;
-  char conditions_done = 0;
-  char in_include_statement = 0;
+  bool need_next_record = false;
+  bool list_done = false;
+  bool conditions_done = false;
+  bool in_include_statement = false;
   uint16_t entry = 0;             // the next free SortFieldTable entry (from 1)
   uint16_t sort_field_count = 0;  // n: the SORT/MERGE fields, for the SUM statement
   uint16_t condition_number = 0;  // current condition (from 1)
   uint16_t condition_count = 0;   // m
   uint16_t value_index = 0;
-  char value_open = 0;
-  char value_closed = 0;
+  bool value_open = false;
+  bool value_closed = false;
   uint16_t connector_index = 0;
-  char statement_kind = 0;  // classify_statement: 'S' SORT, 'M' MERGE, 'U' SUM fields, 'N' SUM NONE, ' ' none
-  // The SUM part of the SortFieldText, so that a re-emission rebuilds it
-  // after the SORT/MERGE fields: 'F' SUM fields n+1..sum_last_entry, 'N' SUM
-  // NONE, anything else none.
-  char sum_kind = 0;
-  uint16_t sum_last_entry = 0;
-  char condition_emission_ended = 0;  // an empty condition entry ended the emission
+  StatementKind statement_kind = StatementKind::none;
+  SumPart sum_part = SumPart::absent;
+  uint16_t sum_last_entry = 0;            // SUM fields are the entries n+1..sum_last_entry
+  bool condition_emission_ended = false;  // an empty condition entry ended the emission
   // Tables, kept until the next list of their kind (for re-emission).
   std::array<char, kSortFieldEntries * kSortFieldEntrySize> sort_field_table{};
   std::array<char, kConditionEntries * kConditionEntrySize> condition_table{};
   std::array<char, 20> condition_prefix{};
   uint16_t condition_prefix_length = 0;
   std::array<char, 2> default_format{};  // zero bytes until a FORMAT= is read
+  // Set by a FORMAT= option, read once the data set was read: '1' emits the
+  // SORT/MERGE fields or the conditions again with the new default format.
   char reemit_sort_fields = 0;
   char reemit_conditions = 0;
   std::array<char, 501> work_text{};
   uint16_t write_pointer = 0;
+
+  bool sort_fields_to_reemit() const { return reemit_sort_fields == '1'; }
+  bool conditions_to_reemit() const { return reemit_conditions == '1'; }
+  void set_reemit_sort_fields(bool on) { reemit_sort_fields = on ? '1' : '0'; }
+  void set_reemit_conditions(bool on) { reemit_conditions = on ? '1' : '0'; }
 };
 
 struct ProgramState {
@@ -200,6 +220,34 @@ struct ProgramState {
   // --- the JCL reader ---
   char jcl_context = 0;  // ' ', 'I', 'O', 'W'
   uint16_t sortin_dsn_count = 0;
+  // The fields whose JCL value was longer than the field: the field keeps the
+  // value's first characters, and the validation refuses it, since the cut
+  // value names another file or another record length.
+  std::array<bool, kSortFieldCount> jcl_value_cut{};
+
+  // The one-character flags by name: '1' is on, anything else off.
+  bool batch() const { return batch_mode == '1'; }
+  bool debug_given() const { return debug_option == '1'; }
+  bool pause_given() const { return pause_option == '1'; }
+  bool run_ends() const { return end_of_run == '1'; }
+  bool has_error() const { return error_found == '1'; }
+  bool help_finished() const { return help_done == '1'; }
+  bool files_are_attached() const { return files_attached == '1'; }
+  bool dataset_is_missing() const { return dataset_missing == '1'; }
+  bool reading_done() const { return read_done == '1'; }
+  bool opens_on_next_read() const { return first_read == '1'; }  // the next read step opens the file first
+  void set_batch_mode(bool on) { batch_mode = flag_byte(on); }
+  void set_debug_option(bool on) { debug_option = flag_byte(on); }
+  void set_pause_option(bool on) { pause_option = flag_byte(on); }
+  void set_end_of_run(bool on) { end_of_run = flag_byte(on); }
+  void set_error_found(bool on) { error_found = flag_byte(on); }
+  void set_help_done(bool on) { help_done = flag_byte(on); }
+  void set_files_attached(bool on) { files_attached = flag_byte(on); }
+  void set_dataset_missing(bool on) { dataset_missing = flag_byte(on); }
+  void set_read_done(bool on) { read_done = flag_byte(on); }
+  void set_first_read(bool on) { first_read = flag_byte(on); }
+  // Quoted condition values go to the engine in EBCDIC (no ASCII option).
+  bool translates_to_ebcdic() const { return character_set == 'E'; }
 
   // The text of a QXSORT1 field, inside the control block.
   std::span<char> field(SortField f) { return fields().subspan(kSortFieldPlaces[f].offset, kSortFieldPlaces[f].width); }
@@ -209,6 +257,9 @@ struct ProgramState {
     auto* end = reinterpret_cast<char*>(qxsort1.control_block.data() + qxsort1.control_block.size());
     return std::span<char>(end - kSortPanelFieldsSize, kSortPanelFieldsSize);
   }
+
+ private:
+  static char flag_byte(bool on) { return on ? '1' : '0'; }
 };
 
 }  // namespace sortutil

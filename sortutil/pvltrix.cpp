@@ -75,15 +75,15 @@ void Pvltrix::run_sort_utility() {
   fill(s_.input_list, ' ');
   fill(s_.output_name, ' ');
   fill(s_.fields(), ' ');
-  s_.end_of_run = '0';
+  s_.set_end_of_run(false);
   for (PanelSet* panel : {&s_.qxsort1, &s_.qxsort2, &s_.qxsort4})
     panels::PanelControlBlock{std::span<uint8_t>(panel->control_block)}.set_alarm(0);
 
   read_command_line();
 
-  if (s_.batch_mode == '1') read_jcl_file();
+  if (s_.batch()) read_jcl_file();
 
-  s_.first_read = '1';
+  s_.set_first_read(true);
   run_panel_loop();
   end_program();
 }
@@ -96,9 +96,9 @@ void Pvltrix::read_command_line() {
   if (above_blanks(s_.command_line)) {
     for (char& c : s_.command_line)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    s_.batch_mode = '1';
+    s_.set_batch_mode(true);
   } else {
-    s_.batch_mode = '0';
+    s_.set_batch_mode(false);
   }
 
   s_.character_set = 'E';
@@ -107,21 +107,21 @@ void Pvltrix::read_command_line() {
 }
 
 void Pvltrix::read_jcl_file() {
-  s_.dataset_missing = '0';
-  s_.read_done = '0';
-  s_.first_read = '1';
-  s_.cntl.reemit_sort_fields = '0';
-  s_.cntl.reemit_conditions = '0';
+  s_.set_dataset_missing(false);
+  s_.set_read_done(false);
+  s_.set_first_read(true);
+  s_.cntl.set_reemit_sort_fields(false);
+  s_.cntl.set_reemit_conditions(false);
   s_.jcl_context = ' ';
-  while (s_.read_done != '1') read_jcl_step();
+  while (!s_.reading_done()) read_jcl_step();
   file_operation(rt::FILE_CLOSE);
 }
 
 void Pvltrix::attach_file_areas() {
-  if (s_.files_attached == '1') return;
+  if (s_.files_are_attached()) return;
   s_.file.file_name = rt::item(s_.open_file_name);
   s_.file.record_area = rt::item(s_.file_record);
-  s_.files_attached = '1';
+  s_.set_files_attached(true);
 }
 
 void Pvltrix::scan_ascii_option() {
@@ -139,11 +139,9 @@ void Pvltrix::scan_ascii_option() {
 }
 
 void Pvltrix::scan_debug_and_pause_options() {
-  s_.debug_option = '0';
-  if (search_text(s_.command_line, " DEBUG/")) s_.debug_option = '1';
-  s_.pause_option = '0';
+  s_.set_debug_option(search_text(s_.command_line, " DEBUG/"));
   // PVELTRIX has no PAUSE option: it always waits.
-  if (!build_.os2 && search_text(s_.command_line, " PAUSE")) s_.pause_option = '1';
+  s_.set_pause_option(!build_.os2 && search_text(s_.command_line, " PAUSE"));
   s_.search.set_field(panels::search_edit::function_code, "RS");
   rt_call("ABSEARCH", {s_.search.item()});
 }
@@ -151,9 +149,9 @@ void Pvltrix::scan_debug_and_pause_options() {
 // ----- the panel loop -----
 
 void Pvltrix::run_panel_loop() {
-  if (s_.batch_mode != '1') held_console_.hold();
-  s_.error_found = '0';
-  while (s_.end_of_run != '1') panel_cycle();
+  if (!s_.batch()) held_console_.hold();
+  s_.set_error_found(false);
+  while (!s_.run_ends()) panel_cycle();
 }
 
 void Pvltrix::fill_empty_fields_with_tildes() {
@@ -181,7 +179,7 @@ void Pvltrix::panel_cycle() {
   fill(s_.condition_text, ' ');
   s_.conditions_present = 0;
 
-  if (s_.error_found == '0') {
+  if (!s_.has_error()) {
     set_cursor_flag(sort_mark);
     set_message_colour(kNormalColour);
     set_message(build_.banner());
@@ -191,7 +189,7 @@ void Pvltrix::panel_cycle() {
 
   fill_empty_fields_with_tildes();
 
-  if (s_.batch_mode == '1') {
+  if (s_.batch()) {
     tildes_to_blanks();
   } else {
     rt_call("PNXSIO", {rt::Item(s_.qxsort1.control_block), rt::Item(s_.qxsort1.text_definition),
@@ -200,7 +198,7 @@ void Pvltrix::panel_cycle() {
 
     const uint16_t key = key_code_of(s_.qxsort1);
     if (ends_panel(key, s_.field(command_field))) {
-      s_.end_of_run = '1';
+      s_.set_end_of_run(true);
       rt::rt_clear_screen();
       return;
     }
@@ -210,23 +208,23 @@ void Pvltrix::panel_cycle() {
     }
     if (key != panels::KEY_ENTER) {
       set_cursor_flag(command_field);
-      s_.error_found = '1';
+      s_.set_error_found(true);
       set_message("INVALID PFKEY");
       return;
     }
   }
 
-  s_.error_found = '0';
+  s_.set_error_found(false);
   validate_parameters();
-  if (s_.error_found == '1') {
-    if (s_.batch_mode != '1') return;
+  if (s_.has_error()) {
+    if (!s_.batch()) return;
     display(std::string_view(s_.field(message_line).data(), kMessageWidth));
     display(kValidationAbend);
     if (waits_in_batch()) accept_character(&s_.end_of_run);
-    s_.end_of_run = '1';
+    s_.set_end_of_run(true);
     stop_with(12);
   }
-  if (s_.batch_mode != '1') rewrite_field_types();
+  if (!s_.batch()) rewrite_field_types();
   run_engine();
 }
 
@@ -238,24 +236,24 @@ void Pvltrix::show_help() {
     fill(help_field(*page, true), ' ');
     fill(help_field(*page, false), '-');
   }
-  s_.help_done = '0';
+  s_.set_help_done(false);
   auto show = [&](PanelSet& page) {
     rt_call("PNXSIO", {rt::Item(page.control_block), rt::Item(page.text_definition), rt::Item(page.field_table)});
   };
   auto flag_command_field = [](PanelSet& page) {
     panels::PanelControlBlock{std::span<uint8_t>(page.control_block)}.state(1).set_flag(panels::FIELD_FLAG_CURSOR);
   };
-  while (s_.help_done != '1') {
+  while (!s_.help_finished()) {
     flag_command_field(s_.qxsort2);
     flag_command_field(s_.qxsort4);
     show(s_.qxsort2);
     const uint16_t key = key_code_of(s_.qxsort2);
     if (ends_panel(key, help_field(s_.qxsort2, true))) {
-      s_.help_done = '1';
+      s_.set_help_done(true);
     } else if (key == panels::KEY_F8) {
       show(s_.qxsort4);
       panels::PanelControlBlock{std::span<uint8_t>(s_.qxsort2.control_block)}.set_key_code(panels::KEY_ENTER);
-      if (ends_panel(key_code_of(s_.qxsort4), help_field(s_.qxsort4, true))) s_.help_done = '1';
+      if (ends_panel(key_code_of(s_.qxsort4), help_field(s_.qxsort4, true))) s_.set_help_done(true);
     }
   }
 }
@@ -317,8 +315,8 @@ void Pvltrix::set_message(std::string_view message) { area::put_padded(s_.field(
 
 void Pvltrix::flag_error(SortField f, std::string_view message) {
   set_cursor_flag(f);
-  if (s_.error_found == '0') {
-    s_.error_found = '1';
+  if (!s_.has_error()) {
+    s_.set_error_found(true);
     set_message(message);
   }
 }

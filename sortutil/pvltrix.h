@@ -56,10 +56,11 @@ class Pvltrix : public rt::Module {
 
   // ----- start, options, panel loop, help, end -----
   void run_sort_utility();
-  // Start steps 3-6: the command line, batch or online, the options.
+  // The command line: batch when it is not blank (then upper-cased), and
+  // the options it holds.
   void read_command_line();
   void scan_debug_and_pause_options();
-  // Start step 7 (batch): the JCL reader over the whole file, then CLOSE.
+  // Batch: the JCL reader over the whole file, then CLOSE.
   void read_jcl_file();
   void fill_empty_fields_with_tildes();
   void tildes_to_blanks();
@@ -84,6 +85,9 @@ class Pvltrix : public rt::Module {
   void read_sortcntl_step();
   void translate_statement();
   void classify_statement();
+  void translate_sort_or_merge();
+  void translate_sum_fields();
+  void translate_include_or_omit(bool include);
   void take_format_option();
   void start_field_list();
   void parse_field_list_step();
@@ -112,8 +116,11 @@ class Pvltrix : public rt::Module {
   // The two console lines, the wait of PAUSE (always in PVELTRIX), exit code 12.
   [[noreturn]] void missing_jcl_end(std::string_view text);
   // The value of a keyword that ends at card column `keyword_end` (1-based,
-  // its last character), by the JCL value rule, into an area of `width`.
-  std::string jcl_value(uint16_t keyword_end, std::size_t width) const;
+  // its last character), by the JCL value rule, whole.
+  std::string jcl_value(uint16_t keyword_end) const;
+  // A JCL value into its field, padded with blanks; one longer than the
+  // field is cut and noted in jcl_value_cut.
+  void put_jcl_value(SortField f, std::string_view value);
 
   // ----- shared helpers -----
   // A check failed: cursor flag 'C' on the field; the first failure of a pass
@@ -150,13 +157,26 @@ class Pvltrix : public rt::Module {
   // attribute-override byte and the reserved byte after it.
   void set_message_colour(uint16_t colour);
   // The batch waits: with PAUSE in VELTRIX, always in PVELTRIX.
-  bool waits_in_batch() const { return s_.pause_option == '1' || build_.os2; }
+  bool waits_in_batch() const { return s_.pause_given() || build_.os2; }
   // "HIT ENTER TO CONTINUE  ", the bell, one character into end_of_run.
   void hit_enter_to_continue();
   // STOP RUN with the exit code.
   [[noreturn]] void stop_with(int return_code);
 
  private:
+  // ----- the steps of run_engine, in their order -----
+  void build_output_name();
+  void mark_input_slot_joins();
+  void close_typed_field_list();
+  void place_field_and_condition_texts();
+  void join_input_names();
+  void end_names_with_slash();
+  void set_control_clauses();
+  void show_control_text_and_wait();
+  void call_bridge();
+  void clear_run_texts();
+  void report_engine_result();
+
   const UtilityBuild& build_;
   ProgramState s_;
   int return_code_ = 0;  // RETURN-CODE as the program sets it at its end

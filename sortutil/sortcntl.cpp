@@ -16,6 +16,7 @@
 // engine as if it were the whole one.
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "byte_order.h"
 #include "absearch.h"
@@ -66,8 +67,8 @@ bool above_blank(char ch) { return static_cast<unsigned char>(ch) > ' '; }
 // The first failing check of a validation sets the message; later ones leave
 // it. No field is flagged: the statements stand in no field of the panel.
 void fail_validation(Pvltrix& p, std::string_view message) {
-  if (p.state().error_found != '0') return;
-  p.state().error_found = '1';
+  if (p.state().has_error()) return;
+  p.state().set_error_found(true);
   p.set_message(message);
 }
 
@@ -96,7 +97,7 @@ uint16_t first_nonblank(const SortcntlState& c, uint16_t otherwise) {
 }
 
 // Starts a part of a list entry with an empty token.
-void next_part(SortcntlState& c, uint16_t part) {
+void next_part(SortcntlState& c, ListPart part) {
   c.part = part;
   c.token.fill(' ');
   c.format_token.fill(' ');
@@ -218,7 +219,7 @@ void end_at_empty_condition(ProgramState& s) {
   if (c.write_pointer > 1) --c.write_pointer;
   s.condition_text[c.write_pointer - 1] = ' ';
   s.condition_text_length = condition_length(s, c.write_pointer);
-  c.condition_emission_ended = '1';
+  c.condition_emission_ended = true;
 }
 
 // The SORT/MERGE fields 1..n, from a blank work text.
@@ -238,7 +239,7 @@ void emit_sum_part(Pvltrix& p) {
   c.work_text = s.sort_field_text;
   c.write_pointer = static_cast<uint16_t>(s.sort_field_text_length + 1);
   put(p, c.work_text, c.write_pointer, " SUM(");
-  if (c.sum_kind == 'N') {
+  if (c.sum_part == SumPart::fields_none) {
     put(p, c.work_text, c.write_pointer, ")");
     s.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
     s.sort_field_text = c.work_text;
@@ -254,9 +255,9 @@ void emit_conditions(Pvltrix& p) {
   s.condition_text.fill(' ');
   std::copy_n(c.condition_prefix.begin(), c.condition_prefix_length, s.condition_text.begin());
   c.write_pointer = static_cast<uint16_t>(c.condition_prefix_length + 1);
-  c.condition_emission_ended = '0';
+  c.condition_emission_ended = false;
   s.condition_text_length = 0;
-  for (uint16_t i = 1; i <= c.condition_count && c.condition_emission_ended != '1'; ++i) p.emit_condition(i);
+  for (uint16_t i = 1; i <= c.condition_count && !c.condition_emission_ended; ++i) p.emit_condition(i);
   // A list cut short by the end of the data set ends in a connector, which
   // sets no length: the text then goes as far as it was written.
   if (s.condition_text_length == 0) s.condition_text_length = condition_length(s, c.write_pointer);
@@ -269,18 +270,18 @@ bool field_list_end(Pvltrix& p) {
   SortcntlState& c = p.state().cntl;
   if (column(c, c.scan_position) != ')') return true;
   if (column(c, c.scan_position + 1) != ',') {
-    c.list_done = '1';
+    c.list_done = true;
     return true;
   }
   if (column(c, c.scan_position + 2) == ' ') {
     // The statement goes on in the next record, if only with its FORMAT=.
     if (!read_continuation(p)) {
-      c.list_done = '1';
+      c.list_done = true;
       return false;
     }
-    c.need_next_record = '0';
+    c.need_next_record = false;
     take_work_copy(p);
-    c.list_done = '1';
+    c.list_done = true;
     return true;
   }
   // Another option follows on this record: the scan goes on after the ')'.
@@ -292,9 +293,9 @@ bool field_list_end(Pvltrix& p) {
 // False when the data set has ended.
 bool continue_on_next_record(Pvltrix& p) {
   SortcntlState& c = p.state().cntl;
-  if (c.need_next_record != '1') return true;
+  if (!c.need_next_record) return true;
   if (!read_continuation(p)) return false;
-  c.need_next_record = '0';
+  c.need_next_record = false;
   take_work_copy(p);
   c.scan_position = first_nonblank(c, c.scan_position);
   return true;
@@ -308,17 +309,344 @@ void scan_after_equals(SortcntlState& c) {
   c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
 }
 
-// Part 1 of a SORT/MERGE or SUM field: the position, up to its ','.
-void read_position_part(Pvltrix& p, char ch) {
-  SortcntlState& c = p.state().cntl;
+// What a part of a list step tells the step: read on along the record, or
+// return (the entry is stored, the list has ended, or the next record is
+// needed).
+enum class Scan : uint8_t { go_on, step_done };
+
+// The part goes on in the next record.
+Scan wait_for_next_record(SortcntlState& c) {
+  c.need_next_record = true;
+  return Scan::step_done;
+}
+
+// A part that ends at its ',': the characters before it are collected into
+// `token`; at the ',' `take` stores them and the list goes on with `next`.
+template <typename Take>
+Scan read_up_to_comma(SortcntlState& c, char ch, std::array<char, 8>& token, ListPart next, Take take) {
   if (ch == ',') {
-    p.normalise_number();
-    store_position(p, filling_field_entry(p), kFieldPosition);
-    next_part(c, 2);
+    take();
+    next_part(c, next);
   } else {
-    collect(c.token, c.token_index, ch);
+    collect(token, c.token_index, ch);
   }
   ++c.scan_position;
+  return Scan::go_on;
+}
+
+// The position of a SORT/MERGE or SUM field, up to its ','.
+Scan read_field_position(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  return read_up_to_comma(c, ch, c.token, ListPart::length, [&] {
+    p.normalise_number();
+    store_position(p, filling_field_entry(p), kFieldPosition);
+  });
+}
+
+// The next free SortFieldTable entry; past the table it stays where the
+// room ends (the field was read but not stored).
+void next_field_entry(SortcntlState& c) {
+  if (c.entry <= kSortFieldEntries) ++c.entry;
+}
+
+// The length of a SORT/MERGE field, up to its ','.
+Scan read_sort_field_length(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  return read_up_to_comma(c, ch, c.token, ListPart::format, [&] {
+    p.normalise_number();
+    store(filling_field_entry(p), kFieldLength, token_text(c.token, 5, 3));
+  });
+}
+
+// The format of a SORT/MERGE field, only when it begins with one of the
+// format letters; otherwise the same character is read as the order.
+Scan read_sort_field_format(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (c.token_index == 1 && !is_format_letter(ch)) {
+    next_part(c, ListPart::order);
+    return Scan::go_on;
+  }
+  return read_up_to_comma(c, ch, c.format_token, ListPart::order,
+                          [&] { store(filling_field_entry(p), kFieldFormat, token_text(c.format_token, 0, 2)); });
+}
+
+// A character of a part that ends at a ',' or ')' goes into `token`; false,
+// with nothing collected, at that ',' or ')'.
+bool collected_before_end_mark(SortcntlState& c, std::array<char, 8>& token, char ch) {
+  if (ch == ',' || ch == ')') return false;
+  collect(token, c.token_index, ch);
+  ++c.scan_position;
+  return true;
+}
+
+// The order of a SORT/MERGE field, up to the ',' or ')' after it, which
+// stores the entry.
+Scan read_sort_field_order(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (collected_before_end_mark(c, c.format_token, ch)) return Scan::go_on;
+  const char order = c.format_token[0];
+  const uint16_t after = static_cast<uint16_t>(c.scan_position + 1);
+  if (!field_list_end(p)) return Scan::step_done;  // the data set ended where the list was to go on
+  store(filling_field_entry(p), kFieldOrder, std::string_view(&order, 1));
+  next_field_entry(c);
+  next_part(c, ListPart::position);
+  c.scan_position = after;
+  return Scan::step_done;
+}
+
+// The length of a SUM field, up to the ',' or ')' after it; a ')' may end
+// the list.
+Scan read_sum_field_length(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (collected_before_end_mark(c, c.token, ch)) return Scan::go_on;
+  p.check_list_end();
+  p.normalise_number();
+  store(filling_field_entry(p), kFieldLength, token_text(c.token, 5, 3));
+  next_part(c, ListPart::format);
+  ++c.scan_position;
+  if (!c.list_done) return Scan::go_on;
+  next_field_entry(c);
+  return Scan::step_done;
+}
+
+// The format of a SUM field, only when it begins with one of the format
+// letters; otherwise the character starts the next field.
+Scan read_sum_field_format(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (c.token_index == 1 && !is_format_letter(ch)) {
+    next_field_entry(c);
+    next_part(c, ListPart::position);
+    return Scan::step_done;
+  }
+  if (collected_before_end_mark(c, c.format_token, ch)) return Scan::go_on;
+  const char format[2] = {c.format_token[0], ' '};
+  p.check_list_end();
+  store(filling_field_entry(p), kFieldFormat, std::string_view(format, 2));
+  next_field_entry(c);
+  next_part(c, ListPart::position);
+  ++c.scan_position;
+  return Scan::step_done;
+}
+
+bool is_number_part(ListPart part) { return part == ListPart::position || part == ListPart::length; }
+
+// The part after a condition's position, length, format and operator.
+ListPart next_condition_part(ListPart part) {
+  switch (part) {
+    case ListPart::position:
+      return ListPart::length;
+    case ListPart::length:
+      return ListPart::format;
+    case ListPart::format:
+      return ListPart::comparison_operator;
+    default:
+      return ListPart::value;
+  }
+}
+
+// The word a condition part collected, into the condition's entry. After the
+// operator the value begins, neither open nor closed.
+void store_condition_word(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  std::span<char> entry = filling_condition_entry(p);
+  switch (c.part) {
+    case ListPart::position:
+      p.normalise_number();
+      store_position(p, entry, kConditionPosition);
+      break;
+    case ListPart::length:
+      p.normalise_number();
+      store(entry, kConditionLength, token_text(c.token, 5, 3));
+      break;
+    case ListPart::format:
+      store(entry, kConditionFormat, token_text(c.format_token, 0, 2));
+      break;
+    default:
+      store(entry, kConditionOperator, token_text(c.format_token, 0, 2));
+      c.value_open = false;
+      c.value_closed = false;
+      c.value_index = 1;
+      break;
+  }
+}
+
+// Position, length and format of a condition, and its operator, each up to
+// its ','; the format only when it begins with one of the format letters.
+// The token goes on across the end of a record: its index is reset only when
+// a part ends.
+Scan read_condition_word(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (ch == ' ') return wait_for_next_record(c);
+  if (c.part == ListPart::format && c.token_index == 1 && !is_format_letter(ch)) {
+    next_part(c, ListPart::comparison_operator);
+    return Scan::go_on;
+  }
+  if (ch != ',') {
+    collect(is_number_part(c.part) ? c.token : c.format_token, c.token_index, ch);
+    ++c.scan_position;
+    return Scan::go_on;
+  }
+  store_condition_word(p);
+  next_part(c, next_condition_part(c.part));
+  ++c.scan_position;
+  return Scan::go_on;
+}
+
+// After the value's closing quote: a ')' followed by a blank ends the list;
+// a ',' ends the value, and a connector or the next condition follows. Any
+// other character (such as ')') is no end: it belongs to the value.
+std::optional<Scan> end_condition_value(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  std::span<char> entry = filling_condition_entry(p);
+  if (ch == ')' && column(c, c.scan_position + 1) == ' ') {
+    set_value_length(entry, c.value_index);
+    c.conditions_done = true;
+    return Scan::step_done;
+  }
+  if (ch != ',') return std::nullopt;
+  set_value_length(entry, c.value_index);
+  const char next = column(c, c.scan_position + 1);
+  if (next == 'O' || next == 'A' || next == '|' || next == '&') {
+    c.part = ListPart::connector;  // the connector begins with this comma
+    c.connector_index = 1;
+  } else {
+    next_part(c, ListPart::position);
+    ++c.scan_position;
+    ++c.condition_number;
+  }
+  return Scan::go_on;
+}
+
+// A value that has not begun: a blank leaves it to the next record, a ','
+// or ')' means a value without quotes, which there is nothing to take as,
+// and a prefix letter such as the C of C'ABC' is passed over. The opening
+// quote itself is no end (nullopt): it is the value's first character.
+std::optional<Scan> before_condition_value(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (ch == ' ') return wait_for_next_record(c);
+  if (ch == ',' || ch == ')') {
+    fail_validation(p, kSyntaxError);
+    c.conditions_done = true;
+    return Scan::step_done;
+  }
+  if (is_quote(ch)) return std::nullopt;
+  ++c.scan_position;
+  return Scan::go_on;
+}
+
+// One character into a condition's value or connector, at its index (from
+// 1) in the entry's area of `width` characters; one more than the area holds
+// (a value of more than 20 characters, a connector of more than 8) fails the
+// validation.
+void store_condition_character(Pvltrix& p, std::size_t offset, std::size_t width, uint16_t& index, char ch) {
+  if (index > width) {
+    fail_validation(p, kSyntaxError);
+    return;
+  }
+  store(filling_condition_entry(p), offset + index - 1, std::string_view(&ch, 1));
+  ++index;
+}
+
+// One character of the quoted value, apostrophes stored as double quotes;
+// the value closes when a quote follows.
+Scan append_condition_value(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  c.value_open = true;
+  char stored = ch;
+  if (ch == '\'') {
+    stored = '"';
+    c.work_copy[c.scan_position - 1] = '"';
+  }
+  store_condition_character(p, kConditionValue, kValueWidth, c.value_index, stored);
+  ++c.scan_position;
+  if (is_quote(column(c, c.scan_position))) c.value_closed = true;
+  return Scan::go_on;
+}
+
+Scan read_condition_value(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (c.value_closed) {
+    // The closing ')' or ',' may come in the next record.
+    if (c.scan_position > kColumns) return wait_for_next_record(c);
+    if (std::optional<Scan> ended = end_condition_value(p, ch)) return *ended;
+  }
+  if (c.scan_position > kColumns) {
+    if (!c.value_open) return wait_for_next_record(c);  // the value begins in the next record
+    // A value must close on its own record.
+    fail_validation(p, kSyntaxError);
+    c.conditions_done = true;
+    return Scan::step_done;
+  }
+  if (!c.value_open) {
+    if (std::optional<Scan> before = before_condition_value(p, ch)) return *before;
+  }
+  return append_condition_value(p, ch);
+}
+
+// The connector, from the comma after the value up to the next condition's
+// first digit (also when that begins a record).
+Scan read_connector(Pvltrix& p, char ch) {
+  SortcntlState& c = p.state().cntl;
+  if (ch == ' ') return wait_for_next_record(c);  // the connector goes on in the next record
+  if (is_digit(ch)) {
+    next_part(c, ListPart::position);
+    ++c.condition_number;
+    return Scan::go_on;
+  }
+  store_condition_character(p, kConditionConnector, kConnectorWidth, c.connector_index, ch);
+  ++c.scan_position;
+  return Scan::go_on;
+}
+
+// Every entry '0', then the values, value lengths and connectors of the
+// entries conditions are stored in cleared.
+void clear_condition_table(SortcntlState& c) {
+  c.condition_table.fill('0');
+  for (uint16_t i = 1; i <= kConditionRoom; ++i) {
+    std::span<char> entry = condition_entry(c, i);
+    std::fill_n(entry.begin() + kConditionValue, kValueWidth, ' ');
+    set_value_length(entry, 0);
+    std::fill_n(entry.begin() + kConditionConnector, kConnectorWidth, ' ');
+  }
+}
+
+// The condition prefix: "INC(" or "OM(", and everything between the first
+// '(' and the first digit (further parentheses open the first condition);
+// the scan starts at that digit. Without a digit on this record the list
+// goes on in the next one, and the record's trailing blanks are no part of
+// the prefix. False when the record has no '(' (COND=ALL, a list begun on
+// the next record): there is nothing to translate the list from.
+bool take_condition_prefix(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  std::string_view prefix = c.in_include_statement ? "INC(" : "OM(";
+  c.condition_prefix.fill(' ');
+  std::copy(prefix.begin(), prefix.end(), c.condition_prefix.begin());
+  c.condition_prefix_length = static_cast<uint16_t>(prefix.size());
+
+  auto open = std::find(c.work_copy.begin(), c.work_copy.end(), '(');
+  if (open == c.work_copy.end()) {
+    fail_validation(p, kSyntaxError);
+    return false;
+  }
+  const uint16_t from = static_cast<uint16_t>(open - c.work_copy.begin() + 2);
+  uint16_t digit = 0;
+  for (uint16_t col = from; col <= kColumns && digit == 0; ++col)
+    if (is_digit(column(c, col))) digit = col;
+  uint16_t stop = digit;
+  if (digit == 0) {
+    stop = from;
+    for (uint16_t col = from; col <= kColumns; ++col)
+      if (column(c, col) != ' ') stop = static_cast<uint16_t>(col + 1);
+  }
+  for (uint16_t col = from; col < stop; ++col) {
+    if (c.condition_prefix_length >= c.condition_prefix.size()) {
+      fail_validation(p, kSyntaxError);
+      break;
+    }
+    c.condition_prefix[c.condition_prefix_length++] = column(c, col);
+  }
+  c.scan_position = digit != 0 ? digit : kColumns + 1;
+  return true;
 }
 
 }  // namespace
@@ -326,74 +654,89 @@ void read_position_part(Pvltrix& p, char ch) {
 // ---------------------------------------------------------------- reading
 
 void Pvltrix::read_sortcntl_step() {
-  if (s_.first_read == '1') {
-    s_.first_read = '0';
+  if (s_.opens_on_next_read()) {
+    s_.set_first_read(false);
     s_.open_file_name.fill(' ');
     std::span<char> dsn = s_.field(sortcntl_dsn);
     std::copy(dsn.begin(), dsn.end(), s_.open_file_name.begin());
     file_operation(rt::FILE_OPEN_INPUT);  // the data set passed test_dataset just before
     if (file_operation(rt::FILE_READ_NEXT).first() == '1') {
-      s_.read_done = '1';
-      s_.dataset_missing = '1';
+      s_.set_read_done(true);
+      s_.set_dataset_missing(true);
       return;
     }
   }
   translate_statement();
   rt::FileStatus status = file_operation(rt::FILE_READ_NEXT);
   if (!(status == "00")) {  // the end of the data set, or a failed READ
-    s_.read_done = '1';
+    s_.set_read_done(true);
     file_operation(rt::FILE_CLOSE);
   }
 }
 
 void Pvltrix::translate_statement() {
-  SortcntlState& c = s_.cntl;
   if (s_.file_record[0] == '*') return;  // a comment
   if (search_text(s_.file_record, " FIELDS=")) {
     classify_statement();
-    switch (c.statement_kind) {
-      case 'S':
-      case 'M':
-        s_.operation_letter = c.statement_kind;
-        c.list_done = '0';
-        start_field_list();
-        c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
-        c.sum_kind = 0;  // the SUM part of an earlier statement is gone from the text
-        emit_sort_fields(*this);
+    switch (s_.cntl.statement_kind) {
+      case StatementKind::sort:
+      case StatementKind::merge:
+        translate_sort_or_merge();
         return;
-      case 'U':
-        c.list_done = '0';
-        start_sum_list();
-        c.sum_kind = 'F';
-        c.sum_last_entry = static_cast<uint16_t>(c.entry - 1);
+      case StatementKind::sum_fields:
+        translate_sum_fields();
+        return;
+      case StatementKind::sum_none:
+        s_.cntl.sum_part = SumPart::fields_none;
         emit_sum_part(*this);
         return;
-      case 'N':
-        c.sum_kind = 'N';
-        emit_sum_part(*this);
-        return;
-      default:
+      case StatementKind::none:
         break;
     }
   }
-  bool include = search_text(s_.file_record, " INCLUDE ");
-  if (!include && !search_text(s_.file_record, "OMIT ")) return;
+  const bool include = search_text(s_.file_record, " INCLUDE ");
+  if (include || search_text(s_.file_record, "OMIT ")) translate_include_or_omit(include);
+}
+
+void Pvltrix::translate_sort_or_merge() {
+  SortcntlState& c = s_.cntl;
+  s_.operation_letter = c.statement_kind == StatementKind::sort ? 'S' : 'M';
+  c.list_done = false;
+  start_field_list();
+  c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
+  c.sum_part = SumPart::absent;  // the SUM part of an earlier statement is gone from the text
+  emit_sort_fields(*this);
+}
+
+void Pvltrix::translate_sum_fields() {
+  SortcntlState& c = s_.cntl;
+  c.list_done = false;
+  start_sum_list();
+  c.sum_part = SumPart::fields;
+  c.sum_last_entry = static_cast<uint16_t>(c.entry - 1);
+  emit_sum_part(*this);
+}
+
+// A later INCLUDE or OMIT statement replaces the conditions of an earlier one.
+void Pvltrix::translate_include_or_omit(bool include) {
+  SortcntlState& c = s_.cntl;
   s_.conditions_present = 1;
-  c.in_include_statement = include ? '1' : '0';
+  c.in_include_statement = include;
   start_condition_list();
-  c.in_include_statement = '0';
+  c.in_include_statement = false;
   emit_conditions(*this);
 }
 
 void Pvltrix::classify_statement() {
   SortcntlState& c = s_.cntl;
-  c.statement_kind = ' ';
+  c.statement_kind = StatementKind::none;
   if (search_text(s_.file_record, " SORT "))
-    c.statement_kind = 'S';
+    c.statement_kind = StatementKind::sort;
   else if (search_text(s_.file_record, " MERGE "))
-    c.statement_kind = 'M';
+    c.statement_kind = StatementKind::merge;
   else if (search_text(s_.file_record, " SUM "))
-    c.statement_kind = search_text(s_.file_record, " FIELDS=NONE") ? 'N' : 'U';
+    c.statement_kind =
+        search_text(s_.file_record, " FIELDS=NONE") ? StatementKind::sum_none : StatementKind::sum_fields;
 }
 
 void Pvltrix::take_format_option() {
@@ -415,10 +758,10 @@ void Pvltrix::take_format_option() {
     }
     // A FORMAT= met in an INCLUDE statement comes after the keys were
     // emitted; one met anywhere else may come after the conditions were.
-    if (c.in_include_statement == '1')
-      c.reemit_sort_fields = '1';
+    if (c.in_include_statement)
+      c.set_reemit_sort_fields(true);
     else
-      c.reemit_conditions = '1';
+      c.set_reemit_conditions(true);
     s_.search.set_field(se::function_code, "RS");
     rt_call("ABSEARCH", {s_.search.item()});
     if (deleted) return;
@@ -429,70 +772,45 @@ void Pvltrix::take_format_option() {
 
 void Pvltrix::start_field_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, 1);
+  next_part(c, ListPart::position);
   c.entry = 1;
   c.sort_field_table.fill('0');
   take_work_copy(*this);
-  c.need_next_record = '0';
+  c.need_next_record = false;
   scan_after_equals(c);
-  while (c.list_done == '0') parse_field_list_step();
+  while (!c.list_done) parse_field_list_step();
 }
 
 void Pvltrix::parse_field_list_step() {
   SortcntlState& c = s_.cntl;
   if (!continue_on_next_record(*this)) {
-    c.list_done = '1';  // the entry being read is dropped
+    c.list_done = true;  // the entry being read is dropped
     return;
   }
   c.token_index = 1;
   for (;;) {
     const char ch = column(c, c.scan_position);
-    if (ch == ' ') {  // a blank, or past column 80: the part goes on in the next record
-      c.need_next_record = '1';
+    // A blank, or past column 80: the part goes on in the next record.
+    if (ch == ' ') {
+      wait_for_next_record(c);
       return;
     }
+    Scan next = Scan::go_on;
     switch (c.part) {
-      case 1:  // position
-        read_position_part(*this, ch);
+      case ListPart::position:
+        next = read_field_position(*this, ch);
         break;
-      case 2:  // length
-        if (ch == ',') {
-          normalise_number();
-          store(filling_field_entry(*this), kFieldLength, token_text(c.token, 5, 3));
-          next_part(c, 3);
-        } else {
-          collect(c.token, c.token_index, ch);
-        }
-        ++c.scan_position;
+      case ListPart::length:
+        next = read_sort_field_length(*this, ch);
         break;
-      case 3:  // format, only when it begins with one of the format letters
-        if (c.token_index == 1 && !is_format_letter(ch)) {
-          next_part(c, 4);  // the same character is read as the order
-          break;
-        }
-        if (ch == ',') {
-          store(filling_field_entry(*this), kFieldFormat, token_text(c.format_token, 0, 2));
-          next_part(c, 4);
-        } else {
-          collect(c.format_token, c.token_index, ch);
-        }
-        ++c.scan_position;
+      case ListPart::format:
+        next = read_sort_field_format(*this, ch);
         break;
-      default:  // order
-        if (ch != ',' && ch != ')') {
-          collect(c.format_token, c.token_index, ch);
-          ++c.scan_position;
-          break;
-        }
-        const char order = c.format_token[0];
-        const uint16_t after = static_cast<uint16_t>(c.scan_position + 1);
-        if (!field_list_end(*this)) return;  // the data set ended where the list was to go on
-        store(filling_field_entry(*this), kFieldOrder, std::string_view(&order, 1));
-        if (c.entry <= kSortFieldEntries) ++c.entry;
-        next_part(c, 1);
-        c.scan_position = after;
-        return;
+      default:
+        next = read_sort_field_order(*this, ch);
+        break;
     }
+    if (next == Scan::step_done) return;
   }
 }
 
@@ -500,7 +818,7 @@ void Pvltrix::parse_field_list_step() {
 
 void Pvltrix::start_sum_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, 1);
+  next_part(c, ListPart::position);
   // SUM fields follow the SORT/MERGE fields. Their entries are kept (not
   // cleared), so that a re-emission after a later FORMAT= still has them; a
   // SUM statement before any SORT or MERGE one starts at entry 1, and a
@@ -509,64 +827,37 @@ void Pvltrix::start_sum_list() {
   if (c.entry <= kSortFieldEntries)
     std::fill(c.sort_field_table.begin() + (c.entry - 1) * kSortFieldEntrySize, c.sort_field_table.end(), '0');
   take_work_copy(*this);
-  c.need_next_record = '0';
+  c.need_next_record = false;
   scan_after_equals(c);
-  while (c.list_done == '0') parse_sum_list_step();
+  while (!c.list_done) parse_sum_list_step();
 }
 
 void Pvltrix::parse_sum_list_step() {
   SortcntlState& c = s_.cntl;
   if (!continue_on_next_record(*this)) {
-    c.list_done = '1';
+    c.list_done = true;
     return;
   }
   c.token_index = 1;
   for (;;) {
     const char ch = column(c, c.scan_position);
     if (ch == ' ') {
-      c.need_next_record = '1';
+      wait_for_next_record(c);
       return;
     }
+    Scan next = Scan::go_on;
     switch (c.part) {
-      case 1:  // position
-        read_position_part(*this, ch);
+      case ListPart::position:
+        next = read_field_position(*this, ch);
         break;
-      case 2:  // length
-        if (ch != ',' && ch != ')') {
-          collect(c.token, c.token_index, ch);
-          ++c.scan_position;
-          break;
-        }
-        check_list_end();
-        normalise_number();
-        store(filling_field_entry(*this), kFieldLength, token_text(c.token, 5, 3));
-        next_part(c, 3);
-        ++c.scan_position;
-        if (c.list_done == '1') {
-          if (c.entry <= kSortFieldEntries) ++c.entry;
-          return;
-        }
+      case ListPart::length:
+        next = read_sum_field_length(*this, ch);
         break;
-      default:  // format, only when it begins with one of the format letters
-        if (c.token_index == 1 && !is_format_letter(ch)) {
-          // No format: the character starts the next field.
-          if (c.entry <= kSortFieldEntries) ++c.entry;
-          next_part(c, 1);
-          return;
-        }
-        if (ch != ',' && ch != ')') {
-          collect(c.format_token, c.token_index, ch);
-          ++c.scan_position;
-          break;
-        }
-        const char format[2] = {c.format_token[0], ' '};
-        check_list_end();
-        store(filling_field_entry(*this), kFieldFormat, std::string_view(format, 2));
-        if (c.entry <= kSortFieldEntries) ++c.entry;
-        next_part(c, 1);
-        ++c.scan_position;
-        return;
+      default:
+        next = read_sum_field_format(*this, ch);
+        break;
     }
+    if (next == Scan::step_done) return;
   }
 }
 
@@ -576,198 +867,43 @@ void Pvltrix::check_list_end() { field_list_end(*this); }
 
 void Pvltrix::start_condition_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, 1);
+  next_part(c, ListPart::position);
   c.condition_number = 1;
-  c.conditions_done = '2';
-  c.condition_table.fill('0');
-  for (uint16_t i = 1; i <= kConditionRoom; ++i) {
-    std::span<char> entry = condition_entry(c, i);
-    std::fill_n(entry.begin() + kConditionValue, kValueWidth, ' ');
-    set_value_length(entry, 0);
-    std::fill_n(entry.begin() + kConditionConnector, kConnectorWidth, ' ');
-  }
+  c.conditions_done = false;
+  clear_condition_table(c);
   take_work_copy(*this);
-
-  std::string_view prefix = c.in_include_statement == '1' ? "INC(" : "OM(";
-  c.condition_prefix.fill(' ');
-  std::copy(prefix.begin(), prefix.end(), c.condition_prefix.begin());
-  c.condition_prefix_length = static_cast<uint16_t>(prefix.size());
-
-  auto open = std::find(c.work_copy.begin(), c.work_copy.end(), '(');
-  if (open == c.work_copy.end()) {
-    // No list on the statement's record (COND=ALL, a list begun on the next
-    // record): nothing to translate it from.
-    fail_validation(*this, kSyntaxError);
+  if (!take_condition_prefix(*this)) {
     c.condition_count = 0;
-    c.conditions_done = '1';
+    c.conditions_done = true;
     return;
   }
-  // Everything between the first '(' and the first digit belongs to the
-  // prefix (further parentheses open the first condition). Without a digit
-  // on this record the list goes on in the next one, and the record's
-  // trailing blanks are no part of the prefix.
-  const uint16_t from = static_cast<uint16_t>(open - c.work_copy.begin() + 2);
-  uint16_t digit = 0;
-  for (uint16_t col = from; col <= kColumns && digit == 0; ++col)
-    if (is_digit(column(c, col))) digit = col;
-  uint16_t stop = digit;
-  if (digit == 0) {
-    stop = from;
-    for (uint16_t col = from; col <= kColumns; ++col)
-      if (column(c, col) != ' ') stop = static_cast<uint16_t>(col + 1);
-  }
-  for (uint16_t col = from; col < stop; ++col) {
-    if (c.condition_prefix_length >= c.condition_prefix.size()) {
-      fail_validation(*this, kSyntaxError);
-      break;
-    }
-    c.condition_prefix[c.condition_prefix_length++] = column(c, col);
-  }
-  c.scan_position = digit != 0 ? digit : kColumns + 1;
-
-  c.need_next_record = '0';
+  c.need_next_record = false;
   c.token_index = 1;
-  while (c.conditions_done != '1') parse_condition_step();
+  while (!c.conditions_done) parse_condition_step();
   c.condition_count = std::min<uint16_t>(c.condition_number, kConditionEntries);
 }
 
 void Pvltrix::parse_condition_step() {
   SortcntlState& c = s_.cntl;
   if (!continue_on_next_record(*this)) {
-    c.conditions_done = '1';  // the condition being read keeps what it has
+    c.conditions_done = true;  // the condition being read keeps what it has
     return;
   }
   for (;;) {
     const char ch = column(c, c.scan_position);
+    Scan next = Scan::go_on;
     switch (c.part) {
-      case 1:
-      case 2:
-      case 3:
-      case 4: {
-        // The token goes on across the end of a record: its index is reset
-        // only when a part ends.
-        if (ch == ' ') {
-          c.need_next_record = '1';
-          return;
-        }
-        if (c.part == 3 && c.token_index == 1 && !is_format_letter(ch)) {
-          next_part(c, 4);
-          break;
-        }
-        if (ch != ',') {
-          collect(c.part <= 2 ? c.token : c.format_token, c.token_index, ch);
-          ++c.scan_position;
-          break;
-        }
-        std::span<char> entry = filling_condition_entry(*this);
-        if (c.part == 1) {
-          normalise_number();
-          store_position(*this, entry, kConditionPosition);
-        } else if (c.part == 2) {
-          normalise_number();
-          store(entry, kConditionLength, token_text(c.token, 5, 3));
-        } else if (c.part == 3) {
-          store(entry, kConditionFormat, token_text(c.format_token, 0, 2));
-        } else {
-          store(entry, kConditionOperator, token_text(c.format_token, 0, 2));
-          c.value_open = '0';
-          c.value_closed = '0';
-          c.value_index = 1;
-        }
-        next_part(c, static_cast<uint16_t>(c.part + 1));
-        ++c.scan_position;
+      case ListPart::value:
+        next = read_condition_value(*this, ch);
         break;
-      }
-      case 5: {  // the quoted value
-        if (c.value_closed == '1') {
-          if (c.scan_position > kColumns) {  // the closing ')' or ',' comes in the next record
-            c.need_next_record = '1';
-            return;
-          }
-          std::span<char> entry = filling_condition_entry(*this);
-          if (ch == ')' && column(c, c.scan_position + 1) == ' ') {
-            set_value_length(entry, c.value_index);
-            c.conditions_done = '1';
-            return;
-          }
-          if (ch == ',') {
-            set_value_length(entry, c.value_index);
-            const char next = column(c, c.scan_position + 1);
-            if (next == 'O' || next == 'A' || next == '|' || next == '&') {
-              c.part = 6;  // the connector begins with this comma
-              c.connector_index = 1;
-            } else {
-              next_part(c, 1);
-              ++c.scan_position;
-              ++c.condition_number;
-            }
-            break;
-          }
-          // Anything else after the closing quote (such as ')') is part of the value.
-        }
-        if (c.scan_position > kColumns) {
-          if (c.value_open == '1') {
-            // A value must close on its own record.
-            fail_validation(*this, kSyntaxError);
-            c.conditions_done = '1';
-            return;
-          }
-          c.need_next_record = '1';  // the value begins in the next record
-          return;
-        }
-        if (c.value_open != '1') {
-          if (ch == ' ') {
-            c.need_next_record = '1';
-            return;
-          }
-          if (ch == ',' || ch == ')') {
-            // A value without quotes: there is nothing to take it as.
-            fail_validation(*this, kSyntaxError);
-            c.conditions_done = '1';
-            return;
-          }
-          if (!is_quote(ch)) {  // a prefix letter such as the C of C'ABC' is not stored
-            ++c.scan_position;
-            break;
-          }
-        }
-        c.value_open = '1';
-        char stored = ch;
-        if (ch == '\'') {
-          stored = '"';
-          c.work_copy[c.scan_position - 1] = '"';
-        }
-        if (c.value_index <= kValueWidth) {
-          store(filling_condition_entry(*this), kConditionValue + c.value_index - 1, std::string_view(&stored, 1));
-          ++c.value_index;
-        } else {
-          fail_validation(*this, kSyntaxError);  // a value of more than 20 characters
-        }
-        ++c.scan_position;
-        if (is_quote(column(c, c.scan_position))) c.value_closed = '1';
+      case ListPart::connector:
+        next = read_connector(*this, ch);
         break;
-      }
-      default: {  // the connector, from the comma after the value up to the next condition's first digit
-        if (ch == ' ') {
-          c.need_next_record = '1';  // the connector goes on in the next record
-          return;
-        }
-        if (is_digit(ch)) {
-          // The next condition begins here (also when it begins a record).
-          next_part(c, 1);
-          ++c.condition_number;
-          break;
-        }
-        if (c.connector_index <= kConnectorWidth) {
-          store(filling_condition_entry(*this), kConditionConnector + c.connector_index - 1, std::string_view(&ch, 1));
-          ++c.connector_index;
-        } else {
-          fail_validation(*this, kSyntaxError);  // a connector of more than 8 characters
-        }
-        ++c.scan_position;
+      default:
+        next = read_condition_word(*this, ch);
         break;
-      }
     }
+    if (next == Scan::step_done) return;
   }
 }
 
@@ -837,7 +973,7 @@ void Pvltrix::emit_sum_field(uint16_t i) {
 void Pvltrix::emit_condition(uint16_t i) {
   SortcntlState& c = s_.cntl;
   std::span<const char> entry = condition_entry(c, i);
-  if (entry.empty() || c.condition_emission_ended == '1') return;
+  if (entry.empty() || c.condition_emission_ended) return;
   if (std::string_view(entry.data() + kConditionPosition, 5) == "00000") {
     end_at_empty_condition(s_);
     return;
@@ -856,7 +992,7 @@ void Pvltrix::emit_condition(uint16_t i) {
     put(*this, text, c.write_pointer, "&H");
   } else {
     put(*this, text, c.write_pointer, "  ");
-    if (s_.error_found == '0') {
+    if (!s_.has_error()) {
       display(kFormatLine);  // on the console, online too
       fail_validation(*this, kSyntaxError);
     }
@@ -870,7 +1006,7 @@ void Pvltrix::emit_condition(uint16_t i) {
   std::array<char, kValueWidth> value;
   std::copy_n(entry.begin() + kConditionValue, kValueWidth, value.begin());
   const std::size_t stored = std::min<std::size_t>(value_length(entry) > 0 ? value_length(entry) - 1 : 0, kValueWidth);
-  if (s_.character_set == 'E') {
+  if (s_.translates_to_ebcdic()) {
     auto first = std::find(value.begin(), value.begin() + stored, '"');
     if (first != value.begin() + stored) {
       auto next = std::find(first + 1, value.begin() + stored, '"');
@@ -901,13 +1037,13 @@ void Pvltrix::emit_condition(uint16_t i) {
 void Pvltrix::reemit_after_read() {
   SortcntlState& c = s_.cntl;
   // The SUM part is rebuilt after the keys, so that it is not lost.
-  if (c.reemit_sort_fields == '1' && c.sort_field_count > 0) {
+  if (c.sort_fields_to_reemit() && c.sort_field_count > 0) {
     emit_sort_fields(*this);
-    if (c.sum_kind == 'F' || c.sum_kind == 'N') emit_sum_part(*this);
+    if (c.sum_part != SumPart::absent) emit_sum_part(*this);
   }
   // Conditions of an earlier pass do not reach the engine when this data set
   // has none, so they are not tested again either.
-  if (c.reemit_conditions == '1' && s_.conditions_present != 0) emit_conditions(*this);
+  if (c.conditions_to_reemit() && s_.conditions_present != 0) emit_conditions(*this);
 }
 
 }  // namespace sortutil

@@ -13,12 +13,13 @@ namespace sortutil {
 namespace {
 
 constexpr std::size_t kInputSlotWidth = 46;
-constexpr std::array<SortField, 5> kSortinFields = {sortin_dsn_1, sortin_dsn_2, sortin_dsn_3, sortin_dsn_4,
-                                                    sortin_dsn_5};
 
 bool all_blank(std::span<const char> text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
+
+// IMSNUM2's error flag: '1' when the field holds no number it can normalise.
+bool refused_as_no_number(char error_flag) { return error_flag == '1'; }
 
 bool equals(std::span<const char> text, std::string_view value) {
   return std::string_view(text.data(), text.size()) == value;
@@ -44,11 +45,15 @@ using area::put_padded;
 
 void Pvltrix::test_dataset() {
   rt::FileStatus opened = file_operation(rt::FILE_OPEN_INPUT);
-  if (!(opened == "00")) s_.dataset_missing = '1';
+  if (!(opened == "00")) s_.set_dataset_missing(true);
   file_operation(rt::FILE_CLOSE);
 }
 
 void Pvltrix::validate_parameters() {
+  // A name that the JCL reader had to cut to its field, or that the engine
+  // would cut or split, would be read or written as another file.
+  auto names_another_file = [&](SortField f) { return s_.jcl_value_cut[f] || !reaches_engine_whole(s_.field(f)); };
+
   // A. SORT or MERGE.
   const bool sort_given = above_blank(s_.field(sort_mark)[0]);
   const bool merge_given = above_blank(s_.field(merge_mark)[0]);
@@ -64,10 +69,10 @@ void Pvltrix::validate_parameters() {
   s_.input_slot_count = 0;
   for (SortField f : kSortinFields) {
     if (!above_blanks(s_.field(f))) continue;
-    s_.dataset_missing = '0';
+    s_.set_dataset_missing(false);
     put_padded(s_.open_file_name, s_.field(f));
     test_dataset();
-    if (s_.dataset_missing == '1' || !reaches_engine_whole(s_.field(f))) flag_error(f, "DATASET NOT FOUND");
+    if (s_.dataset_is_missing() || names_another_file(f)) flag_error(f, "DATASET NOT FOUND");
     std::span<char> slot(s_.input_list.data() + kInputSlotWidth * s_.input_slot_count, kInputSlotWidth);
     put_padded(slot, s_.field(f));
     ++s_.input_slot_count;
@@ -83,10 +88,10 @@ void Pvltrix::validate_parameters() {
     std::array<uint8_t, 2> unused{};
     rt_call("IMSNUM2", {rt::item(error_flag), rt::Item(reinterpret_cast<uint8_t*>(record_length.data()), 5),
                         rt::item(length), rt::item(unused), rt::item(unused), rt::item(unused)});
-    if (error_flag == '1') flag_error(lrecl, "MUST BE NUMERIC");
+    // A JCL value too long for the field is no record length the field can hold.
+    if (refused_as_no_number(error_flag) || s_.jcl_value_cut[lrecl]) flag_error(lrecl, "MUST BE NUMERIC");
   }
-  if (s_.error_found == '0' && format == 'F' && equals(record_length, "00000"))
-    flag_error(lrecl, "LRECL MUST BE > ZERO");
+  if (!s_.has_error() && format == 'F' && equals(record_length, "00000")) flag_error(lrecl, "LRECL MUST BE > ZERO");
   // The next pass shows and returns a zero LRECL blank.
   if (equals(record_length, "00000")) std::fill(record_length.begin(), record_length.end(), '~');
   if (format != 'V' && format != 'F' && format != 'A') flag_error(recfm, "RECFM MUST BE \"F\" OR \"V\" ");
@@ -97,7 +102,7 @@ void Pvltrix::validate_parameters() {
   } else {
     put_padded(s_.open_file_name, s_.field(sortout_dsn));
     rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
-    if ((!(opened == "00") && !(opened == "35")) || !reaches_engine_whole(s_.field(sortout_dsn)))
+    if ((!(opened == "00") && !(opened == "35")) || names_another_file(sortout_dsn))
       flag_error(sortout_dsn, "SORTOUT DSN INVALID");
     file_operation(rt::FILE_CLOSE);
   }
@@ -115,20 +120,20 @@ void Pvltrix::validate_parameters() {
     if (!above_blanks(s_.sort_field_text)) flag_error(field_line_1, "DSN/SORT-FIELDS REQUIRED ");
     return;
   }
-  s_.dataset_missing = '0';
+  s_.set_dataset_missing(false);
   put_padded(s_.open_file_name, s_.field(sortcntl_dsn));
   test_dataset();
-  if (s_.dataset_missing == '1') {
+  if (s_.dataset_is_missing()) {
     flag_error(sortcntl_dsn, "SORTCNTL DSN INVALID");
     return;
   }
-  s_.dataset_missing = '0';
-  s_.read_done = '0';
-  s_.first_read = '1';
-  s_.cntl.reemit_sort_fields = '0';
-  s_.cntl.reemit_conditions = '0';
-  while (s_.read_done != '1') read_sortcntl_step();
-  if (s_.dataset_missing == '1') flag_error(sortcntl_dsn, "SORTCNTL DATASET EMPTY");
+  s_.set_dataset_missing(false);
+  s_.set_read_done(false);
+  s_.set_first_read(true);
+  s_.cntl.set_reemit_sort_fields(false);
+  s_.cntl.set_reemit_conditions(false);
+  while (!s_.reading_done()) read_sortcntl_step();
+  if (s_.dataset_is_missing()) flag_error(sortcntl_dsn, "SORTCNTL DATASET EMPTY");
   file_operation(rt::FILE_CLOSE);
   reemit_after_read();
 }

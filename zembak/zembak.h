@@ -1,6 +1,7 @@
-// The ZEMBAK program (program-id ZEMBAK1, called by the name ZEMBAK): the
-// record-level sort for application programs. It forwards each call to the
-// engine's record-level entry S_1RAAT and returns the status as RETURN-CODE.
+// The ZEMBAK program (called by the name ZEMBAK): the record-level sort for
+// application programs. It forwards each call to the engine's record-level
+// entry S_1RAAT and returns the status as RETURN-CODE. Its builds differ only
+// in their program-id: ZEMBAK1 in the DOS build, ZEMBAK1W in the Windows DLL.
 //
 // Parameters, all by reference:
 //   1 operation    2 bytes, machine (little-endian) order: RecordOperation
@@ -27,22 +28,30 @@ namespace zembak {
 using RecordEntry = uint16_t (*)(uint16_t op, void* record_area, uint16_t* length, uint16_t* status);
 
 inline constexpr std::string_view kProgramId = "ZEMBAK1";
+inline constexpr std::string_view kWindowsProgramId = "ZEMBAK1W";
 inline constexpr std::string_view kCallName = "ZEMBAK";
 
 class Zembak1 : public rt::Module {
  public:
-  // The process's engine, or another entry (tests).
+  // The program of a build over the process's engine, or another entry (tests).
+  Zembak1(std::string_view program_id, RecordEntry engine_entry);
+  // ZEMBAK1 over another entry.
   explicit Zembak1(RecordEntry engine_entry);
+  // ZEMBAK1 over the process's engine.
   Zembak1();
   int entry(rt::Params params) override;
+  std::string_view program_id() const { return program_id_; }
 
  private:
+  std::string_view program_id_;
   RecordEntry engine_entry_;
   // Room for the longest record, for areas smaller than that.
   std::vector<uint8_t> return_area_;
 };
 
 std::unique_ptr<rt::Module> make_zembak();
+// The program of the Windows DLL: ZEMBAK1W over the process's engine.
+std::unique_ptr<rt::Module> make_windows_zembak();
 // Puts ZEMBAK into a program table under its call name.
 void add_zembak(rt::ProgramTable& programs);
 

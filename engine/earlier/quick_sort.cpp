@@ -29,71 +29,135 @@ Exchange choose_exchange(uint16_t width) {
   return {swap_bytes, width};
 }
 
+namespace {
+
+// An element's address, the compare and the exchange of one sort.
+struct Elements {
+  uint8_t* first;
+  size_t width;
+  ElementCompare compare;
+  void* context;
+  Exchange exchange;
+
+  int cmp(const uint8_t* a, const uint8_t* b) const { return compare(a, b, context); }
+  void swap(uint8_t* a, uint8_t* b) const { exchange.routine(a, b, exchange.swap_count); }
+  uint8_t* at(uint8_t* lo, size_t k) const { return lo + k * width; }
+};
+
+// A heap sort of [lo, hi) over the same compare: n log n compares whatever
+// the compare answers, and for a consistent order the same result as the
+// partitions would give.
+void heap_sort(const Elements& e, uint8_t* lo, uint8_t* hi) {
+  const size_t n = static_cast<size_t>(hi - lo) / e.width;
+  auto sift_down = [&](size_t root, size_t end) {
+    for (;;) {
+      size_t child = 2 * root + 1;
+      if (child >= end) return;
+      if (child + 1 < end && e.cmp(e.at(lo, child + 1), e.at(lo, child)) > 0) ++child;
+      if (e.cmp(e.at(lo, child), e.at(lo, root)) <= 0) return;
+      e.swap(e.at(lo, root), e.at(lo, child));
+      root = child;
+    }
+  };
+  for (size_t k = n / 2; k-- > 0;) sift_down(k, n);
+  for (size_t end = n; end > 1; --end) {
+    e.swap(lo, e.at(lo, end - 1));
+    sift_down(0, end - 1);
+  }
+}
+
+// Partitions of at most this many elements are left to the insertion pass.
+constexpr size_t kSmallPartition = 5;
+
+}  // namespace
+
 uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context,
                     Exchange* chosen) {
   Exchange local;
   Exchange& exchange = chosen != nullptr ? *chosen : local;
   exchange = choose_exchange(width);
   if (count < 2 || width == 0) return 0;
-  auto swap = [&](uint8_t* a, uint8_t* b) { exchange.routine(a, b, exchange.swap_count); };
-  auto cmp = [&](const uint8_t* a, const uint8_t* b) { return compare(a, b, context); };
+  const Elements e{static_cast<uint8_t*>(base), width, compare, context, exchange};
+  const size_t w = width;
+
+  // A compare that is no consistent order (a key type that finds every
+  // record greater than every other) can split off one element at a time,
+  // which would make the partitions quadratic. A partition nested deeper
+  // than twice log2(count) levels is heap sorted instead: a consistent
+  // order never gets there in practice, and gets the same result if it does.
+  uint16_t depth_limit = 0;
+  for (uint32_t m = count; m > 1; m >>= 1) depth_limit = static_cast<uint16_t>(depth_limit + 2);
 
   struct Partition {
     uint8_t* lo;
     uint8_t* hi;
+    uint16_t level;
   };
   Partition stack[kPartitionStackSize];
   int depth = 0;
   uint16_t deepest = 0;
 
-  uint8_t* const first = static_cast<uint8_t*>(base);
-  const size_t w = width;
-  uint8_t* lo = first;
-  uint8_t* hi = first + static_cast<size_t>(count) * w;
+  uint8_t* lo = e.first;
+  uint8_t* hi = e.first + static_cast<size_t>(count) * w;
+  uint16_t level = 0;
   for (;;) {
-    while (static_cast<size_t>(hi - lo) > 5 * w) {
+    while (static_cast<size_t>(hi - lo) > kSmallPartition * w) {
+      if (level > depth_limit) {
+        heap_sort(e, lo, hi);
+        break;
+      }
       uint8_t* mid = lo + ((static_cast<size_t>(hi - lo) / 2) / w) * w;
-      swap(mid, lo);
+      e.swap(mid, lo);
       uint8_t* i = lo + w;
       uint8_t* j = hi - w;
-      if (cmp(i, j) > 0) swap(i, j);
-      if (cmp(lo, j) > 0) swap(lo, j);
-      if (cmp(i, lo) > 0) swap(i, lo);
+      if (e.cmp(i, j) > 0) e.swap(i, j);
+      if (e.cmp(lo, j) > 0) e.swap(lo, j);
+      if (e.cmp(i, lo) > 0) e.swap(i, lo);
       // The median of three is the pivot at lo, with a lesser element at
       // lo + w and a greater one at hi - w to stop the scans. The bounds are
       // tested as well, so that a comparator that is not a consistent order
       // can misplace records but never send a scan outside the partition.
       for (;;) {
-        do i += w; while (i < hi && cmp(i, lo) < 0);
-        do j -= w; while (j > lo && cmp(j, lo) > 0);
+        do i += w; while (i < hi && e.cmp(i, lo) < 0);
+        do j -= w; while (j > lo && e.cmp(j, lo) > 0);
         if (i > j) break;
-        swap(i, j);
+        e.swap(i, j);
       }
-      swap(lo, j);
+      e.swap(lo, j);
       // [lo, j) and [i, hi): the larger waits, the smaller goes on.
+      ++level;
       bool right_larger = (hi - i) >= (j - lo);
-      Partition larger = right_larger ? Partition{i, hi} : Partition{lo, j};
+      Partition larger = right_larger ? Partition{i, hi, level} : Partition{lo, j, level};
       if (right_larger) {
         hi = j;
       } else {
         lo = i;
       }
       // The stack cannot fill for a 16-bit count; if it did, the part left
-      // out would still be sorted by the insertion pass.
+      // out is sorted here, as the insertion pass moves no element far.
       if (depth < kPartitionStackSize) {
         stack[depth++] = larger;
         if (depth > deepest) deepest = static_cast<uint16_t>(depth);
+      } else {
+        heap_sort(e, larger.lo, larger.hi);
       }
     }
     if (depth == 0) break;
     --depth;
     lo = stack[depth].lo;
     hi = stack[depth].hi;
+    level = stack[depth].level;
   }
 
-  uint8_t* const end = first + static_cast<size_t>(count) * w;
-  for (uint8_t* k = first + w; k < end; k += w) {
-    for (uint8_t* p = k; p > first && cmp(p - w, p) > 0; p -= w) swap(p - w, p);
+  // Under a consistent order every element now stands in its own partition
+  // of at most five, so none moves back more than four places; the bound
+  // keeps the pass linear under any other compare.
+  uint8_t* const end = e.first + static_cast<size_t>(count) * w;
+  for (uint8_t* k = e.first + w; k < end; k += w) {
+    uint8_t* p = k;
+    for (size_t moved = 0; moved + 1 < kSmallPartition && p > e.first && e.cmp(p - w, p) > 0; ++moved, p -= w) {
+      e.swap(p - w, p);
+    }
   }
   return deepest;
 }

@@ -32,6 +32,12 @@ inline constexpr int kPartitionStackSize = 25;
 // whatever the count, and kept in *exchange when one is given (the engine
 // keeps it in its state). Returns the most partitions that were pending at
 // once (at most log2(count), far below the stack size).
+//
+// Any consistent order gives its one sorted result. A compare that is none
+// (a key type that calls every record greater) still costs n log n compares:
+// partitions nested deeper than 2 log2(count) are heap sorted, and the
+// insertion pass moves no element more than the four places a partition of
+// five can need.
 uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context,
                     Exchange* exchange = nullptr);
 

@@ -65,6 +65,69 @@ TEST_F(DriverTest, SortMayReplaceOneOfItsInputs) {
   EXPECT_EQ(common::testing::read_file(b), "a\r\nb\r\nc\r\n");  // untouched
 }
 
+TEST_F(DriverTest, AnOutputThatIsAnInputUnderAnotherNameIsRefused) {
+  const std::string input = in("in.txt", "a\r\n");
+  in("other.txt", "b\r\n");
+  std::filesystem::create_hard_link(input, dir.file("hard.txt"));
+  std::filesystem::create_symlink(input, dir.file("soft.txt"));
+  // The double plays the run time's name mapping: the case rule and a drive.
+  services.alias(dir.file("IN.TXT"), input);
+  services.alias("C:\\IN.TXT", input);
+  const std::string other = dir.file("other.txt");
+  struct Case {
+    std::string inputs;
+    std::string output;
+    const char* control;
+  } cases[] = {
+      {input, dir.path().string() + "/./in.txt", ""},
+      {input, dir.file("IN.TXT"), ""},
+      {input, "C:\\IN.TXT", "APPE"},
+      {other + " C:\\IN.TXT", input, ""},
+      {input, dir.file("hard.txt"), "APPE"},
+      {dir.file("soft.txt"), input, "SORT(1,1,CHA,A) INCL(1,1,CHA,GE,\"a\")"},
+      {other + "+" + dir.file("soft.txt"), input, "APPE", },
+      {"\"" + dir.file("soft.txt") + "\"", input, ""},
+  };
+  for (const Case& c : cases) {
+    parsed(c.control, kLaterDos, c.output);
+    set_inputs(c.inputs);
+    EXPECT_FALSE(e().check_output_not_input()) << c.inputs << " -> " << c.output;
+    EXPECT_EQ(e().status, STATUS_OUTPUT_IS_INPUT) << c.inputs << " -> " << c.output;
+  }
+  // The earlier level has the same check.
+  parsed("", kEarlierDos, dir.file("hard.txt"));
+  set_inputs(input);
+  EXPECT_FALSE(e().check_output_not_input());
+}
+
+TEST_F(DriverTest, ACopyIntoItsOwnInputIsRefusedBeforeAnyWrite) {
+  // With several runs the copy would cut the input it is still reading.
+  const std::string data = lines(6000);
+  const std::string input = in("in.txt", data);
+  const int creates = services.calls(Op::create), updates = services.calls(Op::open_read_write);
+  uint32_t count = 99;
+  EXPECT_EQ(job(input, dir.path().string() + "/./in.txt", work() + "CORE(40)", &count), STATUS_OUTPUT_IS_INPUT);
+  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(services.calls(Op::create), creates);
+  EXPECT_EQ(services.calls(Op::open_read_write), updates);
+  EXPECT_EQ(common::testing::read_file(input), data);
+}
+
+TEST_F(DriverTest, NamesOfDifferentFilesPassTheOutputCheck) {
+  const std::string input = in("in.txt", "b\r\na\r\n");
+  // Another file, a file that does not exist yet, and a name the host cannot
+  // tell anything about are none of the inputs.
+  in("IN.TXT", "");
+  ASSERT_EQ(job(input, dir.file("IN.TXT"), work()), 0);
+  EXPECT_EQ(common::testing::read_file(dir.file("IN.TXT")), "b\r\na\r\n");
+  ASSERT_EQ(job(input, dir.file("new.txt"), work()), 0);
+  EXPECT_EQ(common::testing::read_file(dir.file("new.txt")), "b\r\na\r\n");
+  services.fail(Op::identify_file, 1);
+  ASSERT_EQ(job(input, dir.file("new.txt"), work() + "APPE"), 0);
+  EXPECT_EQ(common::testing::read_file(dir.file("new.txt")), "b\r\na\r\nb\r\na\r\n");
+  EXPECT_EQ(common::testing::read_file(input), "b\r\na\r\n");
+}
+
 TEST_F(DriverTest, StatusAndCountOfEveryKindOfEnd) {
   std::string input = in("in", "b\r\na\r\n");
   uint32_t count = 99;

@@ -65,6 +65,14 @@ TEST_F(ReaderTest, Text) {
       {"\x1A", {}, RecordScan::end_marker, 1},
       {"\r\n\r\n", {"\r\n", "\r\n"}, RecordScan::incomplete, 0},
       {"", {}, RecordScan::incomplete, 0},
+      // An LF without a CR in front is data, also as the first byte.
+      {"\nA\nB\r\nC", {"\nA\nB\r\n"}, RecordScan::incomplete, 1},
+      {"A\r\r\n", {"A\r\r\n"}, RecordScan::incomplete, 0},
+      // Ctrl-Z ends the input wherever it stands before the line's end.
+      {"AB\r\x1A\n", {}, RecordScan::end_marker, 5},
+      {"A\x1A\r\n", {}, RecordScan::end_marker, 4},
+      {"AB\r\nC\x1A", {"AB\r\n"}, RecordScan::end_marker, 2},
+      {"AB\n", {}, RecordScan::incomplete, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -275,7 +283,8 @@ TEST_F(HeaderTest, Failures) {
     testing::FaultInjectingServices faulty;
     Engine engine{faulty};
     engine.format_index = c.format;
-    input(std::string(200, '\0'), &engine);
+    // A DB3 header that gives its records a length, so that its steps go on.
+    input(c.format == FORMAT_DB3 ? header_with(200, 10, "\x1E") : std::string(200, '\0'), &engine);
     faulty.fail(c.op, c.nth, "IN.DAT");
     EXPECT_FALSE(engine.inspect_format_header());
     EXPECT_EQ(engine.status, c.status);
@@ -308,6 +317,13 @@ TEST_F(HeaderTest, NoInputAndShortInput) {
     EXPECT_EQ(e.status, STATUS_INPUT_READ_FAILED);
     EXPECT_EQ(services.open_handles(), 0);
   }
+  // So is a DB3 header that gives its records no bytes: not one could be read.
+  e.format_index = FORMAT_DB3;
+  e.status = 0;
+  input(header_with(12, 8, std::string("\x61\x00\x00\x00", 4)) + std::string(85, ' ') + "\x1A");
+  EXPECT_FALSE(e.inspect_format_header());
+  EXPECT_EQ(e.status, STATUS_INPUT_READ_FAILED);
+  EXPECT_EQ(services.open_handles(), 0);
 }
 
 // ----- trailers and finishing steps -----

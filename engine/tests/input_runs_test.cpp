@@ -184,13 +184,17 @@ TEST_F(InputRunsTest, NoMemoryBlockForANewRunIs342) {
   e().memory_blocks[0] = first;
 }
 
-TEST_F(InputRunsTest, ZeroLengthRecordsEndTheInput) {
-  // RECO(0): no whole record can ever be read, so the job reads none
-  // rather than looping.
+TEST_F(InputRunsTest, RecordsOfNoBytesAreRefusedNotDropped) {
+  // No whole record of no bytes can ever be read: such a job would drop its
+  // whole input and report success. It is refused before any output exists.
   for (const char* data : {"abc", ""}) {
-    ASSERT_EQ(run(in("z", data), "RECO(0)"), 0);
-    EXPECT_EQ(out(), "");
+    EXPECT_EQ(run(in("z", data), "RECO(0)"), argument_status(9));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
   }
+  std::string table(32, '\0');
+  table[8] = 32;  // header length 32, record length 0
+  EXPECT_EQ(run(in("t.dbf", table + "abc\x1A"), "FILE(DB3)"), STATUS_INPUT_READ_FAILED);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
 }
 
 }  // namespace

@@ -258,17 +258,6 @@ TEST_F(LevelsTest, MemorySizing) {
   }
 }
 
-// 5000 records of 6 bytes, ascending or descending.
-std::string numbered_lines(int n, bool ascending) {
-  std::string out;
-  char line[8];
-  for (int i = 0; i < n; ++i) {
-    std::snprintf(line, sizeof line, "%04d\r\n", ascending ? i : n - 1 - i);
-    out += line;
-  }
-  return out;
-}
-
 // The capacity decides how many runs a job needs: with CORE(100), 2560
 // descriptors a run at the later level, 1706 at the earlier one.
 TEST_F(LevelsTest, DescriptorCapacityDecidesTheRuns) {

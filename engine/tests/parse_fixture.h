@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,17 @@ class ParseFixture : public ::testing::Test {
   std::unique_ptr<Engine> engine_;
   std::string text_;
 };
+
+// Lines "NNNN\r\n" of 6 bytes each, from 0 up to n - 1 or from n - 1 down to 0.
+inline std::string numbered_lines(int n, bool ascending) {
+  std::string out;
+  char line[16];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(line, sizeof line, "%04d\r\n", ascending ? i : n - 1 - i);
+    out += line;
+  }
+  return out;
+}
 
 // The text repeated n times, joined by sep.
 inline std::string repeat(std::string_view item, int n, std::string_view sep = ",") {

@@ -310,7 +310,7 @@ const StatusCase kStatusCases[] = {
     // RECO, WORK, ALTS.
     {"RECO", 10009, 10009},
     {"RECO(", 10009, 10009},
-    {"RECO(0)", 0, 0},
+    {"RECO(0)", 10009, 10009},  // records of no bytes: refused at validation
     {"RECO(80)", 0, 0},
     {"WORK", 10054, 10054},
     {"WORK(", 10054, 10054},

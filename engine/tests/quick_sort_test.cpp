@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "earlier/quick_sort.h"
@@ -182,6 +184,92 @@ int erratic(const void*, const void*, void* context) {
 }
 int always_after(const void*, const void*, void*) { return 1; }
 int always_before(const void*, const void*, void*) { return -1; }
+
+// Any compare costs n log n calls, not n squared: a key type that finds every
+// record greater than every other used to split off one element at a time.
+struct Counted {
+  ElementCompare inner;
+  uint32_t state = 1;
+  uint64_t calls = 0;
+};
+int counted(const void* a, const void* b, void* context) {
+  auto* c = static_cast<Counted*>(context);
+  ++c->calls;
+  return c->inner(a, b, &c->state);
+}
+int keys_ascending(const void* a, const void* b, void*) { return std::memcmp(a, b, 2); }
+
+TEST(QuickSort, AnyCompareCostsNLogNCalls) {
+  for (uint16_t n : {uint16_t{5000}, uint16_t{65535}}) {
+    double n_log_n = n * std::log2(static_cast<double>(n));
+    std::vector<uint16_t> keys(n);
+    std::iota(keys.begin(), keys.end(), uint16_t{0});
+    for (auto compare : {always_after, always_before, erratic, keys_ascending}) {
+      Array arr(12, keys);
+      Counted c{compare};
+      quick_sort(arr.bytes.data(), n, 12, counted, &c);
+      SCOPED_TRACE(n);
+      EXPECT_LT(c.calls, static_cast<uint64_t>(8 * n_log_n));  // n squared is 400 to 4000 times that
+      std::vector<uint16_t> after;
+      for (uint16_t i = 0; i < n; ++i) after.push_back(arr.key(i));
+      if (compare == keys_ascending) {
+        EXPECT_EQ(after, keys);
+      } else {
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, keys);
+      }
+    }
+  }
+}
+
+TEST_F(DescriptorSortTest, AnAlwaysGreaterKeyTypeStaysNLogN) {
+  // FL of 3 bytes: neither float nor double, every record compares greater.
+  e.keys.entries[0] = {1, 3, KEY_FL, 0};
+  std::vector<uint32_t> order(5000);
+  std::iota(order.begin(), order.end(), 0u);
+  std::vector<RecordDescriptor> d = run(order);
+  struct Context {
+    Engine* engine;
+    uint64_t calls = 0;
+  } context{&e};
+  auto compare = [](const void* a, const void* b, void* p) {
+    auto* c = static_cast<Context*>(p);
+    ++c->calls;
+    return by_records(a, b, c->engine);
+  };
+  quick_sort(d.data(), 5000, sizeof(RecordDescriptor), compare, &context);
+  EXPECT_LT(context.calls, 8u * 5000u * 13u);
+  std::vector<uint32_t> sequences;
+  for (const auto& r : d) sequences.push_back(r.sequence);
+  std::sort(sequences.begin(), sequences.end());
+  for (uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(sequences[i], i + 1);
+}
+
+TEST_F(DescriptorSortTest, ConsistentOrdersGiveTheOneSortedResult) {
+  // Orders that drive the partitions deep or shallow: every one ends in key
+  // order with equal keys in input order, as any correct sort would leave them.
+  std::vector<std::vector<uint32_t>> orders;
+  std::vector<uint32_t> organ(5000);
+  for (uint32_t i = 0; i < 5000; ++i) organ[i] = i < 2500 ? i : 4999 - i;
+  orders.push_back(organ);
+  std::vector<uint32_t> few(5000);
+  for (uint32_t i = 0; i < 5000; ++i) few[i] = (i * 7919u) % 3;
+  orders.push_back(few);
+  std::vector<uint32_t> shuffled(5000);
+  std::iota(shuffled.begin(), shuffled.end(), 0u);
+  std::mt19937 random(7);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  orders.push_back(shuffled);
+  for (const auto& order : orders) {
+    std::vector<RecordDescriptor> d = run(order);
+    std::vector<RecordDescriptor> expected = d;
+    std::stable_sort(expected.begin(), expected.end(), [&](const RecordDescriptor& x, const RecordDescriptor& y) {
+      return std::memcmp(x.record, y.record, 4) < 0;
+    });
+    quick_sort(d.data(), 5000, sizeof(RecordDescriptor), by_records, &e);
+    for (size_t i = 0; i < d.size(); ++i) ASSERT_EQ(d[i].sequence, expected[i].sequence) << i;
+  }
+}
 
 TEST(QuickSort, InconsistentComparatorsStayInBounds) {
   for (auto compare : {erratic, always_after, always_before}) {

@@ -278,16 +278,49 @@ TEST_F(RecordLevelTest, AFailedReturnKeepsItsStatusUntilClose) {
   expect_nothing_held();
 }
 
-TEST_F(RecordLevelTest, OpenStartsAfreshOverAnOpenSort) {
+TEST_F(RecordLevelTest, OpenStartsAfreshOverAnOpenSortAndDeletesItsWorkFiles) {
+  for (bool returned_some : {false, true}) {
+    SCOPED_TRACE(returned_some);
+    services.set_clock({kClock});
+    ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("old " + std::to_string(i)), 0);
+    ASSERT_GT(e().work_file_count, 1);
+    if (returned_some) {
+      ASSERT_EQ(give_back(nullptr), 0);
+    }
+    services.set_clock({kClock + 1});
+    ASSERT_EQ(open("SORT(1,1,CHA,D)"), 0);
+    // Only the new sort's claim on its base name is left on disk.
+    EXPECT_EQ(left_over(), (std::vector<std::string>{"sw000124.00"}));
+    ASSERT_EQ(release("a"), 0);
+    ASSERT_EQ(release("b"), 0);
+    EXPECT_EQ(drain(), (std::vector<std::string>{"b", "a"}));
+    expect_nothing_held();
+  }
+
+  // A whole job started over an open sort abandons it the same way.
+  services.set_clock({kClock});
   ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("old " + std::to_string(i)), 0);
   services.set_clock({kClock + 1});
+  const std::string input = in("in", "b\r\na\r\n"), output = dir.file("out");
+  uint32_t count = 0;
+  EXPECT_EQ(e().sort_files(input.c_str(), output.c_str(), "SORT(1,1,CHA,A)", &count, &status_), 0);
+  EXPECT_EQ(left_over(), std::vector<std::string>{});
+  std::filesystem::remove(input);
+  std::filesystem::remove(output);
+
+  // A work file that cannot be deleted stays, as at CLOSE; the new sort
+  // starts all the same.
+  services.set_clock({kClock});
+  ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("old " + std::to_string(i)), 0);
+  services.set_clock({kClock + 1});
+  services.fail(Op::remove, 1, ".001");
   ASSERT_EQ(open("SORT(1,1,CHA,D)"), 0);
-  ASSERT_EQ(release("a"), 0);
-  ASSERT_EQ(release("b"), 0);
-  EXPECT_EQ(drain(), (std::vector<std::string>{"b", "a"}));
-  EXPECT_EQ(services.open_handles(), 0);
-  EXPECT_EQ(services.live_allocations(), 0);
+  EXPECT_TRUE(is_open());
+  EXPECT_TRUE(std::filesystem::exists(work_name('1')));
+  EXPECT_EQ(close(), 0);
 }
 
 }  // namespace

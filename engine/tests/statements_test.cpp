@@ -181,13 +181,13 @@ TEST_F(StatementsTest, BypaForms) {
 }
 
 TEST_F(StatementsTest, OneValueOptions) {
-  ASSERT_EQ(parse("CORE(600) DELI(59) LIMI(70000) ORIG(5) OPEN(64) RECO(0) WORK(C:\\TEMP\\)"), 0);
+  ASSERT_EQ(parse("CORE(600) DELI(59) LIMI(70000) ORIG(5) OPEN(64) RECO(12) WORK(C:\\TEMP\\)"), 0);
   EXPECT_EQ(e().core_kilobytes, 600);
   EXPECT_EQ(e().field_delimiter, ';');
   EXPECT_EQ(e().limit_count, 70000u);
   EXPECT_EQ(e().origin_number, 5u);
   EXPECT_EQ(e().share_mode, 64);
-  EXPECT_EQ(e().fixed_record_length, 0);
+  EXPECT_EQ(e().fixed_record_length, 12);
   EXPECT_EQ(e().conflict[FLAG_RECO], 1);
   EXPECT_EQ(e().conflict[FLAG_TXT], 0);
   EXPECT_EQ(e().conflict[FLAG_LIMI], 1);

@@ -157,6 +157,25 @@ TEST_F(ValidationTest, RecoMakesTheRecordsFixed) {
   EXPECT_EQ(parse("FILE(FE,26)", kEarlierDos), STATUS_INCOMPATIBLE_OPTIONS);
 }
 
+TEST_F(ValidationTest, FixedRecordsNeedALength) {
+  // Records of no bytes would read nothing from any input: RECO(0) is a bad
+  // RECO argument once no later statement has given a length.
+  struct Case {
+    const char* text;
+    EngineVariant variant;
+    uint16_t status;
+  } cases[] = {
+      {"RECO(0)", kLaterDos, argument_status(9)},
+      {"RECO(0)", kEarlierDos, argument_status(9)},
+      {"FILE(FE) RECO(0)", kLaterDos, argument_status(9)},
+      {"FILE(FIX,80) RECO(0)", kLaterDos, argument_status(9)},
+      {"FILE(VS) RECO(0) SORT(1,1,CHA,A)", kLaterDos, argument_status(9)},
+      {"RECO(0) FILE(FIX,80)", kLaterDos, 0},
+      {"RECO(1)", kLaterDos, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.text, c.variant), c.status) << c.text;
+}
+
 TEST_F(ValidationTest, AddrAndKeyoBuildTheOutrList) {
   ASSERT_EQ(parse("ADDR"), 0);
   ASSERT_EQ(e().outrec.count, 1);

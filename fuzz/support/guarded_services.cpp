@@ -13,10 +13,10 @@ GuardedServices::GuardedServices() {
 }
 
 void GuardedServices::fail_from_option(uint8_t option) {
-  // Operations that can fail; about a third of the options fail none.
-  static constexpr Op kFailing[] = {Op::open_read, Op::open_read_write, Op::create,  Op::create_exclusive,
-                                    Op::read,      Op::write,           Op::seek,    Op::close,
-                                    Op::remove,    Op::rename,          Op::allocate};
+  // Operations that can fail; a quarter of the options fail none.
+  static constexpr Op kFailing[] = {Op::open_read, Op::open_read_write, Op::create,   Op::create_exclusive,
+                                    Op::read,      Op::write,           Op::seek,     Op::close,
+                                    Op::remove,    Op::rename,          Op::allocate, Op::identify_file};
   static_assert(sizeof kFailing / sizeof kFailing[0] == kFailingOperations);
   const unsigned which = option % 16;
   if (which >= kFailingOperations) return;

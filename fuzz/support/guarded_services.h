@@ -23,7 +23,7 @@ class GuardedServices : public engine::testing::FaultInjectingServices {
 
   // The failing call of an option byte: an operation (option % 16, when it
   // is below kFailingOperations) and its count (1 + option / 16), or none.
-  static constexpr unsigned kFailingOperations = 11;
+  static constexpr unsigned kFailingOperations = 12;
   void fail_from_option(uint8_t option);
   static bool fails_a_call(uint8_t option) { return option % 16 < kFailingOperations; }
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "screen_cp437.h"
 
@@ -63,6 +65,75 @@ TEST(KeyboardTest, TerminalSequencesAreDistinctAndMapTheXtermKeys) {
   EXPECT_EQ(key_of("\033[24~"), keys::function_key(12));
   EXPECT_EQ(key_of("\033[1;2P"), keys::shift_function_key(1));
   EXPECT_EQ(key_of("\033[1;3Q"), keys::alt_function_key(2));
+}
+
+// What decode_utf8 makes of a terminal's bytes, read as the terminal backend
+// reads them: a character or an invalid byte at a time, each one key.
+std::vector<KeyStroke> typed_keys(const std::string& text) {
+  std::vector<KeyStroke> out;
+  std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  while (!rest.empty()) {
+    Utf8Decoded d = decode_utf8(rest);
+    if (d.kind == Utf8Decoded::Kind::incomplete) {
+      // No more bytes come: the character stops short at its first byte.
+      d = {Utf8Decoded::Kind::invalid, 0, 1};
+    }
+    out.push_back(d.kind == Utf8Decoded::Kind::character ? key_from_character(d.character) : KeyStroke{});
+    rest = rest.subspan(d.length);
+  }
+  return out;
+}
+
+TEST(KeyboardTest, Utf8DecodingTakesOneBadByteAsOneKey) {
+  using Kind = Utf8Decoded::Kind;
+  struct Case {
+    std::string bytes;
+    Kind kind;
+    char32_t character;
+    std::size_t length;
+  } cases[] = {
+      {"A", Kind::character, U'A', 1},
+      {"\xC3\xA9", Kind::character, U'\u00E9', 2},
+      {"\xE2\x94\x80x", Kind::character, U'\u2500', 3},
+      {"\xF0\x9F\x98\x80", Kind::character, U'\U0001F600', 4},
+      {"\xF4\x8F\xBF\xBF", Kind::character, U'\U0010FFFF', 4},
+      {"\xC3", Kind::incomplete, 0, 0},
+      {"\xE2\x94", Kind::incomplete, 0, 0},
+      {"\xFF", Kind::invalid, 0, 1},
+      {"\x80", Kind::invalid, 0, 1},             // a continuation byte without its lead
+      {"\xC3\x41", Kind::invalid, 0, 1},        // a lead byte not continued
+      {"\xE2\x94\x41", Kind::invalid, 0, 1},
+      {"\xC0\xAF", Kind::invalid, 0, 1},        // overlong
+      {"\xE0\x80\xAF", Kind::invalid, 0, 1},   // overlong
+      {"\xED\xA0\x80", Kind::invalid, 0, 1},   // a surrogate
+      {"\xF4\x90\x80\x80", Kind::invalid, 0, 1},  // above U+10FFFF
+      {"\xF5\x80\x80\x80", Kind::invalid, 0, 1},
+  };
+  for (const Case& c : cases) {
+    Utf8Decoded d = decode_utf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.bytes.data()),
+                                                          c.bytes.size()));
+    EXPECT_EQ(d.kind, c.kind) << c.bytes;
+    EXPECT_EQ(d.length, c.length) << c.bytes;
+    EXPECT_EQ(d.character, c.character) << c.bytes;
+  }
+
+  // The keys that come with a bad byte are kept.
+  const KeyStroke unknown{};
+  EXPECT_EQ(typed_keys("a\xFF" "bc"), (std::vector<KeyStroke>{keys::typed('a'), unknown, keys::typed('b'),
+                                                             keys::typed('c')}));
+  EXPECT_EQ(typed_keys("\xC3" "A\xC3\xA9\r"), (std::vector<KeyStroke>{unknown, keys::typed('A'),
+                                                                     keys::typed(0x82), keys::enter}));
+}
+
+TEST(KeyboardTest, TypedCharactersAsPcKeys) {
+  EXPECT_EQ(key_from_character(U'\r'), keys::enter);
+  EXPECT_EQ(key_from_character(U'\n'), keys::enter);
+  EXPECT_EQ(key_from_character(U'\t'), keys::tab);
+  EXPECT_EQ(key_from_character(0x7F), keys::backspace);
+  EXPECT_EQ(key_from_character(0x08), keys::backspace);
+  EXPECT_EQ(key_from_character(U'z'), keys::typed('z'));
+  EXPECT_EQ(key_from_character(U'\u00FC'), keys::typed(0x81));
+  EXPECT_EQ(key_from_character(U'\u20AC'), KeyStroke{});  // no euro sign on the PC
 }
 
 TEST(KeyboardTest, Cp437GlyphsOfThePanels) {

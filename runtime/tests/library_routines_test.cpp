@@ -165,4 +165,20 @@ TEST_F(Routines, OsInfoReportsDos) {
   EXPECT_EQ(shorter[3], 0xEE);
 }
 
+TEST_F(Routines, OsInfoReportsOs2ProtectedModeOnlyWhenSetSo) {
+  struct Case {
+    const char* setting;
+    uint8_t os_type;
+  };
+  for (const Case& k : {Case{"OS2", rt::kOsTypeOs2Protected}, Case{"os2", rt::kOsTypeOs2Protected},
+                        Case{"DOS", rt::kOsTypeDos}, Case{"OS/2", rt::kOsTypeDos}, Case{"", rt::kOsTypeDos}}) {
+    common::testing::ScopedEnv os(rt::kOsSetting, k.setting);
+    uint8_t block[14];
+    std::fill(std::begin(block), std::end(block), 0xEE);
+    common::store_u16_be(block, 14);
+    EXPECT_EQ(call("CBL_GET_OS_INFO", {rt::item(block)}), 0) << k.setting;
+    EXPECT_EQ(block[2], k.os_type) << k.setting;
+  }
+}
+
 }  // namespace

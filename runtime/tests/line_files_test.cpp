@@ -4,24 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include "fault_file_services.h"
 #include "scratch_dir.h"
 
 namespace {
 
 using common::testing::read_file;
+using rt::testing::FileOp;
 using rt::testing::ScratchDir;
 using common::testing::write_file;
 
 // A module's file as the callers have it: a space-padded name area and a
-// fixed record area attached to one control block.
+// fixed record area attached to one control block, whose host files go
+// through a double that can make any operation fail.
 struct LineFile : ::testing::Test {
   ScratchDir dir;
   char name[79];
   char record[12];
-  rt::FileControlBlock file;
+  rt::testing::FaultFileServices services;
+  rt::FileControlBlock file{services};
 
   LineFile() {
     file.file_name = rt::item(name);
@@ -119,12 +124,58 @@ TEST_F(LineFile, OpenStatuses) {
 }
 
 TEST_F(LineFile, OpenIoOfAFileThatMayNotBeWritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the super-user";
   write_file("readonly.txt", "X\n");
   chmod("readonly.txt", 0444);
+  // Permissions do not bind the super-user: for one, the host's refusal is played.
+  if (geteuid() == 0) services.fail(FileOp::open, EACCES, 1, rt::FileServices::OpenMode::read_write);
   set_name("readonly.txt");
   EXPECT_EQ(op(rt::FILE_OPEN_IO), "37");
   EXPECT_EQ(op(rt::FILE_OPEN_INPUT), "00");
+}
+
+TEST_F(LineFile, HostFailuresGiveTheirFileStatus) {
+  write_file("in.txt", "ONE\nTWO\n");
+  set_name("in.txt");
+  EXPECT_EQ(op(rt::FILE_OPEN_INPUT), "00");
+  // A read that fails ends the reading.
+  services.fail(FileOp::read, EIO);
+  EXPECT_EQ(op(rt::FILE_READ_NEXT), "30");
+  EXPECT_EQ(op(rt::FILE_READ_NEXT), "46");
+  // A close that fails: the block is closed all the same.
+  services.fail(FileOp::close, EIO);
+  EXPECT_EQ(op(rt::FILE_CLOSE), "30");
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(op(rt::FILE_CLOSE), "42");
+
+  // A full disk, then another failure; the file keeps the lines written.
+  set_name("out.txt");
+  EXPECT_EQ(op(rt::FILE_OPEN_OUTPUT), "00");
+  set_record("X");
+  EXPECT_EQ(op(rt::FILE_WRITE), "00");
+  services.fail(FileOp::write, ENOSPC);
+  EXPECT_EQ(op(rt::FILE_WRITE), "34");
+  services.fail(FileOp::write, EIO);
+  EXPECT_EQ(op(rt::FILE_WRITE), "30");
+  EXPECT_EQ(op(rt::FILE_WRITE), "00");
+  EXPECT_EQ(op(rt::FILE_CLOSE), "00");
+  EXPECT_EQ(read_file("out.txt"), "X\r\nX\r\n");
+
+  // Opens the host refuses.
+  struct Case {
+    rt::FileOperationCode op;
+    int error;
+    const char* status;
+  } cases[] = {
+      {rt::FILE_OPEN_OUTPUT, EACCES, "37"}, {rt::FILE_OPEN_OUTPUT, EROFS, "37"},
+      {rt::FILE_OPEN_OUTPUT, ENOENT, "30"}, {rt::FILE_OPEN_OUTPUT, ENOSPC, "30"},
+      {rt::FILE_OPEN_INPUT, ENOENT, "35"},  {rt::FILE_OPEN_INPUT, EMFILE, "30"},
+  };
+  for (const Case& c : cases) {
+    services.fail(FileOp::open, c.error);
+    EXPECT_EQ(op(c.op), c.status) << int(c.op) << " " << c.error;
+    EXPECT_FALSE(file.is_open());
+  }
+  EXPECT_EQ(services.open_descriptors(), 0);
 }
 
 TEST_F(LineFile, OperationsInTheWrongState) {

@@ -138,6 +138,7 @@ struct Job {
   int expected_exit = 0;
   std::string expected_console;
   std::string expected_output;  // of OUT.DAT; empty: not checked
+  Files expected_files;         // files that must hold these bytes after the run
   std::string drive_table;      // KORAX_DRIVES; empty: not set
   std::string program_path = VELTRIX_BINARY;
   std::string typed_input;
@@ -158,6 +159,10 @@ struct Job {
   }
   Job& console(std::string text) { return set(expected_console, std::move(text)); }
   Job& output(std::string bytes) { return set(expected_output, std::move(bytes)); }
+  Job& leaves(Files f) {
+    expected_files = std::move(f);
+    return *this;
+  }
   Job& drives(std::string table) { return set(drive_table, std::move(table)); }
   Job& program(std::string path) { return set(program_path, std::move(path)); }
   Job& typed(std::string text) { return set(typed_input, std::move(text)); }
@@ -176,6 +181,8 @@ void run_jobs(const std::vector<Job>& jobs) {
     for (const auto& [name, bytes] : job.file_list) {
       if (name.ends_with("/"))
         fs::create_directories(dir.path() / name);
+      else if (name.ends_with("@"))  // "link@": a symbolic link to the file named by the contents
+        fs::create_symlink(bytes, dir.path() / name.substr(0, name.size() - 1));
       else
         write_file(dir.path() / name, bytes);
     }
@@ -185,6 +192,7 @@ void run_jobs(const std::vector<Job>& jobs) {
     if (!job.expected_output.empty()) {
       EXPECT_EQ(read_file(dir.path() / "OUT.DAT"), job.expected_output) << job.what;
     }
+    for (const auto& [name, bytes] : job.expected_files) EXPECT_EQ(read_file(dir.path() / name), bytes) << job.what;
   }
 }
 
@@ -336,6 +344,105 @@ TEST(VeltrixBatch, FailingJobs) {
           .exit_code(209)
           .console(kAbend + "INVALID ORDER MUST BE A/D\n" + kHitEnter)
           .typed("\n"),
+  });
+}
+
+// An output that is one of the inputs under another name: a job that must
+// not overwrite its input is refused as when the names are written alike,
+// and a plain sort still replaces its input.
+TEST(VeltrixBatch, AnOutputThatIsAnInputUnderAnotherName) {
+  const std::string include = "  INCLUDE COND=(1,4,CH,EQ,C'ALFA')\n  SORT FIELDS=(1,6,CH,A)\n";
+  auto same_file_job = [](const std::string& what, const std::string& sortin, const std::string& sortout,
+                          const std::string& statements) {
+    return Job(what)
+        .jcl("//SORTIN DD DSN=" + sortin + ",DCB=(LRECL=10,RECFM=F)\n//SORTOUT DD DSN=" + sortout + "\n" + statements)
+        .args({"JOB.JCL", "ASCII"});
+  };
+  const std::string refused = kAbend + "IN/OUT SAME DSN - INCLUDE\n";
+  run_jobs({
+      same_file_job("the same name in another case, with INCLUDE", "SAME.DAT", "same.dat", include)
+          .files({{"same.dat", kA}})
+          .exit_code(211)
+          .console(refused)
+          .leaves({{"same.dat", kA}}),
+      same_file_job("a name and the same name from the current directory, with SUM", "same.dat", ".\\SAME.DAT",
+                    "  SORT FIELDS=(1,2,CH,A)\n  SUM FIELDS=NONE\n")
+          .files({{"same.dat", kA}})
+          .exit_code(211)
+          .console(refused)
+          .leaves({{"same.dat", kA}}),
+      same_file_job("a symbolic link to the input, with OMIT", "same.dat", "link.dat",
+                    "  OMIT COND=(1,4,CH,EQ,C'ALFA')\n  SORT FIELDS=(1,6,CH,A)\n")
+          .files({{"same.dat", kA}, {"link.dat@", "same.dat"}})
+          .exit_code(211)
+          .console(refused)
+          .leaves({{"same.dat", kA}}),
+      Job("a drive path and the host path of the second of two inputs")
+          .jcl("//SORTIN DD DSN=A.DAT,DCB=(LRECL=10,RECFM=F)\n// DD DSN=same.dat\n//SORTOUT DD DSN=C:\\SAME.DAT\n" +
+               include)
+          .args({"JOB.JCL", "ASCII"})
+          .files({{"A.DAT", kB}, {"same.dat", kA}})
+          .drives("C=.")
+          .exit_code(211)
+          .console(refused)
+          .leaves({{"same.dat", kA}}),
+      same_file_job("the names written alike, as before", "same.dat", "same.dat", include)
+          .files({{"same.dat", kA}})
+          .exit_code(211)
+          .console(refused)
+          .leaves({{"same.dat", kA}}),
+      same_file_job("a plain sort may replace its input under another name", "SAME.DAT", "same.dat",
+                    "  SORT FIELDS=(1,6,CH,A)\n")
+          .files({{"same.dat", kA}})
+          .console(sorted(3))
+          .leaves({{"same.dat", records({"ALFA0001", "CHARLIE3", "ECHO0005"})}}),
+      same_file_job("another file of a name that differs only in case is no input", "SAME.DAT", "same.dat", include)
+          .files({{"SAME.DAT", kA}, {"same.dat", "old\r\n"}})
+          .console(sorted(1))
+          .leaves({{"SAME.DAT", kA}, {"same.dat", records({"ALFA0001"})}}),
+  });
+}
+
+// JCL values longer than their fields: the cut value would be another file
+// or another record length, so the job is refused instead of running on it.
+TEST(VeltrixBatch, ValuesLongerThanTheirFields) {
+  const std::string sort_1_6 = "  SORT FIELDS=(1,6,CH,A)\n";
+  const std::string long_name = std::string(44, 'L') + ".DAT";  // 48 characters
+  const std::string cut_name = long_name.substr(0, 44);
+  const std::string first_name = std::string(35, 'F') + ".DAT";  // 39 characters
+  // Fixed 40-byte records: 38 characters and CR LF.
+  auto wide = [](std::initializer_list<const char*> keys) {
+    std::string bytes;
+    for (const char* k : keys) bytes += padded(k, 38) + "\r\n";
+    return bytes;
+  };
+  run_jobs({
+      Job("LRECL=000040 is a length of 40")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(LRECL=000040,RECFM=FB)"))
+          .files({{"A.DAT", wide({"CHARLIE 3", "ALFA 1", "BRAVO 2"})}})
+          .console(sorted(3))
+          .output(wide({"ALFA 1", "BRAVO 2", "CHARLIE 3"})),
+      Job("an LRECL of six digits does not fit the field")
+          .jcl(jcl({"A.DAT"}, sort_1_6, "", "DCB=(LRECL=123456,RECFM=FB)"))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("MUST BE NUMERIC          \n" + kValidationAbend),
+      Job("a SORTOUT name of more than 44 characters: the file of its first 44 is left alone")
+          .jcl("//SORTIN DD DSN=A.DAT,DCB=(LRECL=10,RECFM=F)\n//SORTOUT DD DSN=" + long_name + "\n" + sort_1_6)
+          .files({{"A.DAT", kA}, {cut_name, "keep me\r\n"}})
+          .exit_code(12)
+          .console("SORTOUT DSN INVALID      \n" + kValidationAbend)
+          .leaves({{cut_name, "keep me\r\n"}}),
+      Job("a second SORTIN name of more than 44 characters is not read as the file of its first 44")
+          .jcl(jcl({"A.DAT", long_name}, sort_1_6))
+          .files({{"A.DAT", kA}, {cut_name, kB}})
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend),
+      Job("a first SORTIN name of more than 35 characters is not read as the file of its first 35")
+          .jcl(jcl({first_name}, sort_1_6))
+          .files({{first_name, kA}, {first_name.substr(0, 35), kB}})
+          .exit_code(12)
+          .console("DATASET NOT FOUND        \n" + kValidationAbend),
   });
 }
 

@@ -2,6 +2,7 @@
 // fields, the value rule, and the ends for a missing or empty JCL file.
 #include <array>
 #include <filesystem>
+#include <set>
 
 #include "utility_fixture.h"
 
@@ -67,6 +68,12 @@ const JclCase kJclCases[] = {
     {"a DSN longer than 44 keeps its first 44, an LRECL longer than 5 its first 5",
      "//SORTIN DD DSN=A\n// DD DSN=" + std::string(50, 'Q') + ",DCB=(LRECL=1234567)\n",
      {"A", std::string(44, 'Q')}, "12345", ' ', "", ' '},
+    {"LRECL is read as a number: its leading zeros take no room",
+     "//SORTIN DD DSN=A,DCB=(LRECL=000040,RECFM=F)\n",
+     {"A"}, "40", 'F', "", ' '},
+    {"an LRECL of zeros keeps one",
+     "//SORTIN DD DSN=A,DCB=(LRECL=0000000,RECFM=F)\n",
+     {"A"}, "0", 'F', "", ' '},
     {"an empty value gives a blank field; RECFM= in column 256 gives a blank",
      "//SORTOUT DD DSN=,DISP=SHR\n//SORTIN DD DSN=A" + std::string(233, ' ') + "RECFM=\n",
      {"A"}, "", ' ', "", ' '},
@@ -92,6 +99,26 @@ TEST_F(JclReader, CardsFillThePanelFields) {
     EXPECT_EQ(state().read_done, '1') << c.what;
     EXPECT_FALSE(state().file.is_open()) << c.what;
   }
+}
+
+TEST_F(JclReader, ValuesLongerThanTheirFieldsAreNotedForTheValidation) {
+  const std::string name40(40, 'A'), name44(44, 'B'), name45(45, 'C');
+  read("//SORTIN DD DSN=" + name40 + "\n// DD DSN=" + name44 + "\n// DD DSN=" + name45 +
+       ",DCB=(LRECL=0123456)\n//SORTOUT DD DSN=" + name45 + "\n");
+  EXPECT_EQ(field(sortin_dsn_1), name40.substr(0, 35));
+  EXPECT_EQ(field(sortout_dsn), name45.substr(0, 44));
+  EXPECT_EQ(field(lrecl), "12345");
+  std::set<SortField> cut;
+  for (uint8_t f = 0; f < kSortFieldCount; ++f)
+    if (state().jcl_value_cut[f]) cut.insert(static_cast<SortField>(f));
+  EXPECT_EQ(cut, (std::set<SortField>{sortin_dsn_1, sortin_dsn_3, sortout_dsn, lrecl}));
+
+  // The last value read for a field decides.
+  programs.cancel("_PVLTRIX");
+  read("//SORTOUT DD DSN=" + name45 + "\n// DSN=OUT.DAT\n//SORTIN DD DCB=(LRECL=123456)\n// DCB=(LRECL=00080)\n");
+  EXPECT_FALSE(state().jcl_value_cut[sortout_dsn]);
+  EXPECT_FALSE(state().jcl_value_cut[lrecl]);
+  EXPECT_EQ(field(lrecl), "80   ");
 }
 
 TEST_F(JclReader, TheCommandLineNamesTheSortcntlDataSetAndTheFileIsFoundWhateverItsCase) {

@@ -33,7 +33,8 @@ class Validation : public UtilityTest {
   }
 
   // A fresh program with the valid base fields and the case's changes, validated.
-  void validate(const std::vector<std::pair<SortField, std::string>>& changes) {
+  // `cut`: fields whose JCL value the reader had to cut.
+  void validate(const std::vector<std::pair<SortField, std::string>>& changes, const std::set<SortField>& cut = {}) {
     programs.cancel("_PVLTRIX");
     std::fill(state().fields().begin(), state().fields().end(), ' ');
     utility().attach_file_areas();
@@ -45,6 +46,7 @@ class Validation : public UtilityTest {
     set_field(sortout_dsn, "OUT.DAT");
     set_field(field_line_1, "1,6,CH,A");
     for (const auto& [f, text] : changes) set_field(f, text);
+    for (SortField f : cut) state().jcl_value_cut[f] = true;
     state().error_found = '0';
     utility().validate_parameters();
   }
@@ -114,6 +116,29 @@ TEST_F(Validation, ChecksGiveTheirMessageAndFlagTheirFields) {
   EXPECT_FALSE(std::filesystem::exists("NEW.DAT"));
   EXPECT_FALSE(std::filesystem::exists("new.dat"));
   EXPECT_EQ(read_file("out.dat"), "keep me\n");
+}
+
+// A value the JCL reader had to cut names another file or another length
+// than the JCL wrote: the field's check refuses it even when the cut value
+// would pass.
+TEST_F(Validation, ValuesTheJclReaderCutAreRefused) {
+  struct CutCase {
+    SortField field;
+    std::string message;
+  };
+  const CutCase cases[] = {
+      {sortin_dsn_1, "DATASET NOT FOUND"},
+      {sortout_dsn, "SORTOUT DSN INVALID"},
+      {lrecl, "MUST BE NUMERIC"},
+  };
+  for (const CutCase& c : cases) {
+    validate({}, {c.field});
+    EXPECT_EQ(field(message_line), padded(c.message, 25)) << c.message;
+    EXPECT_EQ(flagged(), std::set<SortField>{c.field}) << c.message;
+  }
+  // With RECFM V the LRECL is not used, and not checked.
+  validate({{recfm, "V"}}, {lrecl});
+  EXPECT_EQ(state().error_found, '0');
 }
 
 TEST_F(Validation, TheSortcntlDataSetIsReadThroughTheTranslator) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "byte_order.h"
+#include "program_library.h"
 #include "temp_dir.h"
 #include "sort_engine.h"
 
@@ -120,6 +121,54 @@ TEST_F(Call, MissingItemsGiveABadOperation) {
   uint8_t one = 1;
   programs.call("ZEMBAK", {rt::item(one)});  // a one-byte operation item
   EXPECT_EQ(fake.op, 0);
+}
+
+// ZEMBAK as a library exports it: items by address, without sizes.
+std::unique_ptr<rt::Module> make_fake_zembak1w() {
+  return std::make_unique<zembak::Zembak1>(zembak::kWindowsProgramId, fake_entry);
+}
+
+TEST(ProgramLibrary, CallsTheProgramWithItemsByAddress) {
+  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak1w);
+  fake = FakeEngine{};
+  fake.record = std::string(300, 'R');  // longer than any item a caller sized
+  std::array<uint8_t, 2> op{RECORD_OP_RETURN, 0}, length{0, 0}, status{0x55, 0x55};
+  std::array<uint8_t, 400> area{};
+  EXPECT_EQ(library.call(op.data(), area.data(), length.data(), status.data()), 0);
+  EXPECT_EQ(fake.op, RECORD_OP_RETURN);
+  EXPECT_EQ(common::load_u16_le(length.data()), 300);
+  EXPECT_EQ(std::string(area.begin(), area.begin() + 301), std::string(300, 'R') + '\0');
+
+  // The engine is handed the length given, read from the caller's area.
+  common::store_u16_le(op.data(), RECORD_OP_RELEASE);
+  common::store_u16_le(length.data(), 350);
+  library.call(op.data(), area.data(), length.data(), status.data());
+  EXPECT_EQ(fake.length_in, 350);
+
+  fake.answer = STATUS_NOT_OPEN;
+  EXPECT_EQ(library.call(op.data(), area.data(), length.data(), status.data()), STATUS_NOT_OPEN);
+  EXPECT_EQ(common::load_u16_le(status.data()), STATUS_NOT_OPEN);
+  library.call(nullptr, nullptr, nullptr, nullptr);  // no items: operation 0
+  EXPECT_EQ(fake.op, 0);
+}
+
+TEST(ProgramLibrary, CancelsByCallNameOrProgramId) {
+  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak1w);
+  std::array<uint8_t, 2> op{RECORD_OP_CLOSE, 0}, length{}, status{};
+  std::array<uint8_t, 8> area{};
+  struct Case {
+    const char* name;
+    bool cancels;
+  } cases[] = {{"ZEMBAK", true}, {"zembak1w", true}, {"ZEMBAK1W  ", true}, {"ZEMBAK1", false}, {"OTHER", false},
+               {"", false}, {nullptr, false}};
+  for (const Case& c : cases) {
+    library.call(op.data(), area.data(), length.data(), status.data());
+    ASSERT_TRUE(library.loaded());
+    library.cancel(c.name);
+    EXPECT_EQ(library.loaded(), !c.cancels) << (c.name ? c.name : "null");
+  }
+  library.end_run();
+  EXPECT_FALSE(library.loaded());
 }
 
 // ZEMBAK as the main program ends the run with the status as exit code.

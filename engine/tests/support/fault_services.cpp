@@ -49,37 +49,49 @@ FileHandle FaultInjectingServices::track(FileHandle h, const char* name) {
   return h;
 }
 
+void FaultInjectingServices::log(const char* op, const std::string& name) {
+  if (!logging_) return;
+  std::size_t slash = name.find_last_of("/\\");
+  events_.push_back(std::string(op) + " " + (slash == std::string::npos ? name : name.substr(slash + 1)));
+}
+
 FileHandle FaultInjectingServices::open_read(const char* name, uint16_t share_mode) {
+  log("open_read", name);
   if (should_fail(Op::open_read, name)) return kBadHandle;
   if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
   return track(PosixSystemServices::open_read(name, share_mode), name);
 }
 
 FileHandle FaultInjectingServices::open_read_write(const char* name) {
+  log("open_read_write", name);
   if (should_fail(Op::open_read_write, name)) return kBadHandle;
   if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
   return track(PosixSystemServices::open_read_write(name), name);
 }
 
 FileHandle FaultInjectingServices::create(const char* name) {
+  log("create", name);
   if (should_fail(Op::create, name)) return kBadHandle;
   if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
   return track(PosixSystemServices::create(name), name);
 }
 
 FileHandle FaultInjectingServices::create_exclusive(const char* name) {
+  log("create_exclusive", name);
   if (should_fail(Op::create_exclusive, name)) return kBadHandle;
   if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
   return track(PosixSystemServices::create_exclusive(name), name);
 }
 
 int64_t FaultInjectingServices::read(FileHandle h, void* buffer, uint32_t count) {
+  log("read", name_of(h));
   if (should_fail(Op::read, name_of(h))) return -1;
   return PosixSystemServices::read(h, buffer, count);
 }
 
 int64_t FaultInjectingServices::write(FileHandle h, const void* buffer, uint32_t count) {
   bool is_short = false;
+  log("write", name_of(h));
   if (should_fail(Op::write, name_of(h), &is_short)) {
     if (!is_short || count == 0) return -1;
     return PosixSystemServices::write(h, buffer, count - 1);
@@ -94,6 +106,7 @@ int64_t FaultInjectingServices::seek(FileHandle h, int64_t offset, SeekOrigin or
 
 int FaultInjectingServices::close(FileHandle h) {
   // A failed close still releases the handle, as close(2) does.
+  log("close", name_of(h));
   bool failing = should_fail(Op::close, name_of(h));
   names_.erase(h);
   int result = PosixSystemServices::close(h);
@@ -103,6 +116,12 @@ int FaultInjectingServices::close(FileHandle h) {
 bool FaultInjectingServices::exists(const char* name) {
   ++calls_[Op::exists];
   return PosixSystemServices::exists(name);
+}
+
+bool FaultInjectingServices::identify_file(const char* name, FileIdentity* identity) {
+  if (should_fail(Op::identify_file, name)) return false;
+  auto alias = aliases_.find(name);
+  return PosixSystemServices::identify_file(alias == aliases_.end() ? name : alias->second.c_str(), identity);
 }
 
 int FaultInjectingServices::remove(const char* name) {
@@ -154,6 +173,27 @@ void FaultInjectingServices::console_write_line(std::string_view line) { console
 int FaultInjectingServices::console_read_char() {
   if (console_pos_ >= console_input_.size()) return -1;
   return static_cast<unsigned char>(console_input_[console_pos_++]);
+}
+
+void FaultInjectingServices::raise_open_file_limit(uint32_t minimum) {
+  requested_file_limit_ = minimum;
+  file_limit_requests_.push_back(minimum);
+}
+
+void FaultInjectingServices::dispatch_window_messages() {
+  ++dispatches_;
+  if (logging_) events_.emplace_back("dispatch");
+}
+
+bool FaultInjectingServices::show_message_box(std::uintptr_t owner_window, const char* text, const char* caption) {
+  message_boxes_.push_back({owner_window, text, caption});
+  if (logging_) events_.emplace_back("message_box");
+  return message_box_result_;
+}
+
+std::size_t FaultInjectingServices::format_decimal(uint32_t value, uint8_t min_digits, std::span<char, 12> out) {
+  formatted_.push_back({value, min_digits});
+  return PosixSystemServices::format_decimal(value, min_digits, out);
 }
 
 }  // namespace engine::testing

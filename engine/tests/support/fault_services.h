@@ -2,7 +2,10 @@
 // any single operation can be made to fail, open handles can be limited, the
 // clock can be set, memory allocations can be refused and the console is
 // scripted. Every engine status that comes from a system failure is reached
-// through it.
+// through it. What the Windows build asks of its host (message dispatching,
+// the message box, the system's number formatter, the handle request) is
+// recorded, and the file operations can be logged in order beside the
+// dispatches, so that a test sees where a job yields.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@ enum class Op {
   seek,
   close,
   exists,
+  identify_file,
   remove,
   rename,
   allocate,
@@ -46,6 +50,9 @@ class FaultInjectingServices : public PosixSystemServices {
   // Allocations larger than or equal to min_size fail from the nth such call on
   // (count calls to fail, 0 = all later ones).
   void fail_allocations(int nth, std::size_t min_size = 0, int count = 0);
+  // identify_file answers for `name` as for the file `same_as` names, as a
+  // name mapping (a drive letter, the case rule) would take one to the other.
+  void alias(std::string name, std::string same_as) { aliases_[std::move(name)] = std::move(same_as); }
   // At most n files may be open at once; further opens and creates fail.
   void limit_open_handles(int n) { handle_limit_ = n; }
   // The clock gives these values in turn and then repeats the last one.
@@ -53,7 +60,32 @@ class FaultInjectingServices : public PosixSystemServices {
   // Characters the console hands out, in order; -1 after the last.
   void set_console_input(std::string text) { console_input_ = std::move(text); }
 
+  // A box the engine asked for.
+  struct MessageBox {
+    std::uintptr_t owner;
+    std::string text;
+    std::string caption;
+  };
+  // One number the engine had the system format.
+  struct Formatted {
+    uint32_t value;
+    uint8_t min_digits;
+  };
+  // Logs, from now on, "dispatch" for each dispatch_window_messages,
+  // "message_box" for each box and "<op> <file>" for each create, open, read,
+  // write and close of a file (the file by the last part of its name; op as
+  // in Op).
+  void log_events() { logging_ = true; }
+  const std::vector<std::string>& events() const { return events_; }
+  // What show_message_box answers (true: the box was shown and closed).
+  void set_message_box_result(bool shown) { message_box_result_ = shown; }
+
   int calls(Op op) const;
+  int dispatches() const { return dispatches_; }
+  const std::vector<MessageBox>& message_boxes() const { return message_boxes_; }
+  const std::vector<Formatted>& formatted() const { return formatted_; }
+  // Every minimum asked of raise_open_file_limit, in order.
+  const std::vector<uint32_t>& file_limit_requests() const { return file_limit_requests_; }
   int open_handles() const { return static_cast<int>(names_.size()); }
   // The last minimum asked of raise_open_file_limit (0 = never asked).
   uint32_t requested_file_limit() const { return requested_file_limit_; }
@@ -70,14 +102,18 @@ class FaultInjectingServices : public PosixSystemServices {
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
+  bool identify_file(const char* name, FileIdentity* identity) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
   void release(void* block) override;
-  void raise_open_file_limit(uint32_t minimum) override { requested_file_limit_ = minimum; }
+  void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
+  void dispatch_window_messages() override;
+  bool show_message_box(std::uintptr_t owner_window, const char* text, const char* caption) override;
+  std::size_t format_decimal(uint32_t value, uint8_t min_digits, std::span<char, 12> out) override;
 
  private:
   struct Fault {
@@ -89,10 +125,12 @@ class FaultInjectingServices : public PosixSystemServices {
   bool should_fail(Op op, const std::string& name, bool* short_write = nullptr);
   std::string name_of(FileHandle h) const;
   FileHandle track(FileHandle h, const char* name);
+  void log(const char* op, const std::string& name);
 
   std::vector<Fault> faults_;
   std::map<Op, int> calls_;
   std::map<FileHandle, std::string> names_;
+  std::map<std::string, std::string> aliases_;
   int handle_limit_ = -1;
   uint32_t requested_file_limit_ = 0;
   std::deque<uint32_t> clock_;
@@ -105,6 +143,13 @@ class FaultInjectingServices : public PosixSystemServices {
   std::size_t alloc_fail_min_ = 0;
   int alloc_fail_count_ = 0;
   int alloc_seen_ = 0;
+  bool logging_ = false;
+  std::vector<std::string> events_;
+  int dispatches_ = 0;
+  bool message_box_result_ = true;
+  std::vector<MessageBox> message_boxes_;
+  std::vector<Formatted> formatted_;
+  std::vector<uint32_t> file_limit_requests_;
 };
 
 }  // namespace engine::testing

@@ -59,4 +59,16 @@ TEST(EngineNames, UpperCasedNamesFindTheirFiles) {
   EXPECT_EQ(read_file(dir.file("out.dat")), "1\r\n2\r\n");
 }
 
+TEST(EngineNames, AnOutputThatNamesAnInputAnotherWayIsRefused) {
+  // A copy job into its own input would cut the input it is still reading.
+  TempDir dir;
+  write_file(dir.file("in.txt"), "B\r\nA\r\n");
+  std::string drives = "D=" + dir.path().string();
+  EXPECT_EQ(run_driver({dir.file("in.txt"), dir.path().string() + "/IN.TXT", ""}, ""), 211);
+  EXPECT_EQ(run_driver({"D:\\IN.TXT", dir.file("in.txt"), "APPE"}, drives), 211);
+  EXPECT_EQ(run_driver({dir.file("in.txt"), "D:in.txt", "SORT(1,1,CHA,A) DUPO"}, drives), 211);
+  EXPECT_EQ(read_file(dir.file("in.txt")), "B\r\nA\r\n");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.txt"}));
+}
+
 }  // namespace

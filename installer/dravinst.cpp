@@ -1,0 +1,338 @@
+// DRAVINST's entries, start-up, main sequence, prompt routines and the two
+// notes screens.
+#include "dravinst.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "command_processor.h"
+#include "console.h"
+
+namespace installer {
+
+namespace {
+
+using rt::ScreenTone;
+
+constexpr std::string_view kTitleTail = "KORAX INSTALLATION ";
+constexpr std::size_t kTitleWidth = 30;
+
+constexpr std::array<std::string_view, 12> kUpgradeNotes{
+    "KORAX 3.1.08 includes Micro Focus COBOL 3.1.56, and is a complete replacement",
+    "for all prior versions of KORAX.",
+    "Please review the information file \"VANDRIL.DOC\" on disk 1 before proceeding.",
+    "Existing users should note that the \\KORAX\\CATALOG directory that contains the",
+    "System Catalog (ISPCATLG.DAT/IDX), User Extensions (USEREXT.DAT/IDX), and your",
+    "user data files can be preserved by entering \"U\" as the \"Type of Install\" on",
+    "the next DRAVINST panel.",
+    "Entering \"U\" as the \"Type of Install\" also preserves the \\KORAX\\VENTACBL files",
+    "related to MFXFER (MFAPPLS.DAT, *.XPR) and KORAX configuration (.CFG), as well",
+    "as the MFEXTMAP.DAT file.",
+    "Before running DRAVINST to upgrade or re-install KORAX be sure to back up any",
+    "customized Panel, Message, SAMPJCL members, and your USERCOB.DIR file.",
+};
+constexpr std::array<int, 12> kUpgradeNoteRows{4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 19};
+
+struct NoteLine {
+  int row;
+  std::string_view highlighted;  // shown first, then the line over it
+  std::string_view text;
+};
+constexpr NoteLine kInstallationNotes[] = {
+    {4, "", "Users who received a fifth diskette, KORAX Corrective Services, must apply its"},
+    {5, "", "patches now as described in the supplementary insert and in the .DOC file on"},
+    {6, "", "the Corrective Services diskette."},
+    {8, "All users", "All users should note that the command to start KORAX is \"KORAX\".  Please"},
+    {9, "", "review the new \\KORAX\\ISPF\\KORAXxxx.xxx files and revise them as necessary for"},
+    {10, "", "your operating environment as described in Chapter 2 of the KORAX manual."},
+    {12, "DOS users", "DOS users must modify their CONFIG.SYS (FILES, SHELL, DASD cache software) as"},
+    {13, "", "described in the \"DOS System Configuration\" section of the manual.  Note that"},
+    {14, "", "XM configuration changed with KORAX v3.1 - see \\ISPF\\KORAXSET.BAT for details."},
+    {16, "OS2 users", "OS2 users must modify their CONFIG.SYS (LIBPATH) as described in the \"OS/2"},
+    {17, "", "System Configuration\" section of the manual.  Note that ALL directories that"},
+    {18, "", "contain DLL's must be pointed to by LIBPATH.  Versions of Micro Focus products"},
+    {19, "", "prior to Workbench 3.1 did not always require LIBPATH to be set in this manner."},
+};
+
+constexpr std::string_view kCompletedPrompt = "DRAVINST COMPLETED, press ENTER to ACKNOWLEDGE . . .";
+constexpr std::string_view kCompleted = "DRAVINST COMPLETED.";
+constexpr std::string_view kTerminated = "DRAVINST TERMINATED";
+constexpr std::string_view kAborted = "DRAVINST ABORTED";
+
+}  // namespace
+
+Dravinst::Dravinst() {
+  InstallerData& d = *d_;
+  put_padded(d.title_line, std::string(kTitleWidth + 31, ' ') + std::string(kTitleTail));
+  // The block's length, 14, most significant byte first.
+  d.os_info[0] = 0;
+  d.os_info[1] = static_cast<uint8_t>(d.os_info.size());
+  put_padded(d.insert_disk_prompt, kInsertDiskPrompt);
+
+  InstallParameters& p = d.parameters;
+  p.subdirectory_switch = 'N';
+  p.install_type = INSTALL_TYPE_INSTALL;
+  p.from_drive = 'A';
+  p.target.status = DIR_MISSING;
+  p.target.drive = 'C';
+  put_padded(p.target.directory, "KORAX");
+  put_padded(p.target.path, "C:\\KORAX");
+  p.components = {'Y', 'Y', 'Y', 'N', 'N', 'Y'};  // the OS/2 option is set at start-up
+  p.tailor_startup_files = 'Y';
+  put_padded(p.previous_editor_option, "KORAX");
+  put_padded(p.editor_option, "KORAX");
+
+  d.directories.count = static_cast<uint8_t>(kDirectoryNames.size());
+  for (std::size_t i = 0; i < kDirectoryNames.size(); ++i) {
+    d.directories.entries[i].status = DIR_MISSING;
+    put_padded(d.directories.entries[i].name, kDirectoryNames[i]);
+  }
+
+  d.archives.count = static_cast<uint8_t>(kArchiveRows.size());
+  for (std::size_t i = 0; i < kArchiveRows.size(); ++i) {
+    ArchiveEntry& a = d.archives.entries[i];
+    const ArchiveRow& row = kArchiveRows[i];
+    a.directory_number = {static_cast<char>('0' + row.directory / 10), static_cast<char>('0' + row.directory % 10)};
+    a.disk_number = static_cast<char>('0' + row.disk);
+    put_padded(a.archive_path, "A:" + std::string(row.file_name));
+  }
+  put_padded(d.install_version_id, "v???????" "-");  // split: "??-" would be a trigraph
+  d.command_function = rt::CommandRunFunction;
+  d.command_parameter = 0;
+
+  StartupFileTable& t = d.startup_files;
+  t.group_starts = {1, 5, 9, 12};
+  t.count = kStartupFileCount;
+  struct Family {
+    char kind;
+    std::string_view extension;
+    int procedures;  // KORAXXMH is for DOS only
+  };
+  constexpr Family kFamilies[] = {
+      {KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}};
+  std::size_t e = 0;
+  for (const Family& family : kFamilies)
+    for (int k = 0; k < family.procedures; ++k, ++e) {
+      StartupFileEntry& entry = t.entries[e];
+      const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
+      entry.status = STARTUP_NEW;
+      entry.kind = family.kind;
+      std::snprintf(entry.first_line.data(), 4, "%03d", lines.first);
+      std::snprintf(entry.last_line.data(), 4, "%03d", lines.last);
+      put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
+    }
+  d.startup_template = built_in_template();
+  d.files_attached = 'N';
+}
+
+int Dravinst::entry(rt::Params /*params*/) { return rt_exit_program(run_installation()); }
+
+void Dravinst::second_entry() {
+  if (file_.is_open()) file_operation(rt::FILE_CLOSE);
+}
+
+std::unique_ptr<rt::Module> make_dravinst() { return std::make_unique<Dravinst>(); }
+
+void add_installer_modules(rt::ProgramTable& programs) { programs.add(kProgramId, make_dravinst); }
+
+// ----- the main sequence -----
+
+int Dravinst::run_installation() {
+  InstallerData& d = *d_;
+  attach_file_areas();
+  initialise_installer();
+
+  set_title("UPGRADE NOTES");
+  show_upgrade_notes();
+  ask_continue();
+
+  d.prompt_answer = '?';
+  while (d.prompt_answer != ' ') {
+    set_title("PARAMETER ENTRY");
+    while (d.prompt_answer != ' ') {
+      enter_parameters();
+      ask_continue_or_reenter();
+    }
+    probe_directories();
+    if (any_component_selected()) {
+      set_title("SOFTWARE INSTALLATION PREVIEW");
+      select_archives();
+      show_archive_list();
+      ask_continue_or_reenter();
+    }
+  }
+
+  if (any_component_selected()) {
+    set_title("SOFTWARE INSTALLATION");
+    install_archives();
+    set_title("SOFTWARE INSTALLATION RESULTS");
+    show_archive_list();
+    ask_continue();
+  }
+
+  if (parameters().tailor_startup_files == 'Y') {
+    prepare_startup_files();
+    set_title("STARTUP FILE TAILORING PREVIEW");
+    show_startup_file_list();
+    ask_continue();
+    set_title("STARTUP FILE TAILORING");
+    run_tailoring();
+    set_title("STARTUP FILE TAILORING RESULTS");
+    show_startup_file_list();
+    ask_continue();
+  }
+
+  set_title("INSTALLATION NOTES");
+  show_installation_notes();
+  complete_installation();
+  return return_code();
+}
+
+bool Dravinst::any_component_selected() const {
+  for (char option : d_->parameters.components)
+    if (option != 'N') return true;
+  return false;
+}
+
+void Dravinst::attach_file_areas() {
+  InstallerData& d = *d_;
+  if (d.files_attached == 'Y') return;
+  file_.file_name = item_of(d.file_name);
+  file_.record_area = item_of(d.file_record);
+  d.files_attached = 'Y';
+}
+
+void Dravinst::initialise_installer() {
+  read_start_location();
+  scan_subdirectory_switch();
+  take_os_default();
+}
+
+void Dravinst::read_start_location() {
+  InstallerData& d = *d_;
+  put_padded(d.start_location, "?:\\");
+  call_routine("PC_READ_DRIVE", {item_of(std::span(d.start_location).first(1))});
+  uint8_t length[2] = {0, 53};  // most significant byte first
+  call_routine("CBL_READ_DIR", {item_of(std::span(d.start_location).subspan(3)), rt::item(length)});
+}
+
+void Dravinst::scan_subdirectory_switch() {
+  InstallerData& d = *d_;
+  rt::rt_accept_command_line(item_of(d.command_text));
+  call_routine("CBL_TOUPPER", {item_of(d.command_text)});
+  const Area<kCommandTextWidth>& c = d.command_text;
+  for (std::size_t i = 0; i < 10; ++i) {
+    if (c[i] == '/' && c[i + 1] == 'D' && (c[i + 2] == ' ' || c[i + 2] == '/')) {
+      d.parameters.subdirectory_switch = 'Y';
+      break;
+    }
+  }
+}
+
+void Dravinst::take_os_default() {
+  InstallerData& d = *d_;
+  std::optional<int> called = programs().try_call("CBL_GET_OS_INFO", {rt::item(d.os_info.data(), d.os_info.size())});
+  const uint8_t os_type = called ? d.os_info[2] : 1;
+  d.parameters.components[COMPONENT_COBOL_OS2] = (os_type == 0 || os_type == 0x82) ? 'Y' : 'N';
+}
+
+// ----- screens -----
+
+void Dravinst::set_title(std::string_view title) {
+  put_padded(std::span(d_->title_line).first(kTitleWidth), title);
+}
+
+void Dravinst::show_title_screen() {
+  rt::rt_screen_position("0101");
+  rt::rt_screen_io_clear();
+  show(1, 1, d_->title_line, ScreenTone::highlighted);
+}
+
+void Dravinst::show_upgrade_notes() {
+  show_title_screen();
+  for (std::size_t i = 0; i < kUpgradeNotes.size(); ++i) show(kUpgradeNoteRows[i], 1, padded_text(kUpgradeNotes[i], 79));
+}
+
+void Dravinst::show_installation_notes() {
+  show_title_screen();
+  for (const NoteLine& line : kInstallationNotes) {
+    if (!line.highlighted.empty()) show(line.row, 1, line.highlighted, ScreenTone::highlighted);
+    show(line.row, 1, padded_text(line.text, 79));
+  }
+}
+
+void Dravinst::complete_installation() {
+  InstallerData& d = *d_;
+  show(22, 1, padded_text(kCompletedPrompt, 79), ScreenTone::highlighted);
+  rt::rt_screen_position("2301");
+  rt::rt_screen_io_key(std::span(reinterpret_cast<uint8_t*>(&d.prompt_answer), 1));
+  show(22, 1, padded_text(kCompleted, 79), ScreenTone::highlighted);
+  show(23, 1, " ");
+  // Neither result is looked at: the change into the ISPF directory leaves
+  // its result in RETURN-CODE, which becomes the exit code.
+  DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
+  set_drive(ispf.path[0]);
+  call_routine("CBL_CHANGE_DIR", {item_of(ispf.path)});
+}
+
+// ----- prompts -----
+
+void Dravinst::ask_continue_or_reenter() { prompt(kContinueOrReenterPrompt, true); }
+void Dravinst::ask_insert_disk() { prompt(view(d_->insert_disk_prompt), false); }
+void Dravinst::ask_continue() { prompt(kContinuePrompt, false); }
+
+void Dravinst::prompt(std::string_view text, bool reenter_accepted) {
+  InstallerData& d = *d_;
+  const std::string line = padded_text(text, 80);
+  show(22, 1, line, ScreenTone::highlighted);
+  d.prompt_answer = '?';
+  auto accepted = [&] {
+    const char a = d.prompt_answer;
+    return a == ' ' || a == 'Q' || (reenter_accepted && a == 'R');
+  };
+  while (!accepted()) {
+    d.prompt_answer = ' ';
+    key_upper(23, 1, std::span(&d.prompt_answer, 1));
+  }
+  if (d.prompt_answer == 'Q') terminate_installation(line);
+}
+
+void Dravinst::terminate_installation(std::string_view prompt_text) {
+  show(22, 1, padded_text(prompt_text, 80));
+  show(24, 1, kTerminated, ScreenTone::highlighted);
+  rt_stop_run(return_code());
+}
+
+void Dravinst::abort_installation(std::string_view error_text) {
+  // The whole prompt line, so that nothing of an earlier prompt stays beside it.
+  show(22, 1, padded_text(error_text, 80));
+  show(24, 1, kAborted, ScreenTone::highlighted);
+  rt_stop_run(return_code());
+}
+
+// ----- screen items and run-time calls -----
+
+void Dravinst::show(int row, int column, std::string_view text, rt::ScreenTone tone) {
+  char rrcc[5];
+  std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
+  rt::rt_screen_position(rrcc);
+  rt::rt_screen_io_show(text, tone);
+}
+
+void Dravinst::key_upper(int row, int column, std::span<char> field) {
+  char rrcc[5];
+  std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
+  rt::rt_screen_position(rrcc);
+  rt::rt_screen_io_key(item_of(field));
+  call_routine("CBL_TOUPPER", {item_of(field)});
+}
+
+int Dravinst::call_routine(std::string_view name, std::initializer_list<rt::Item> items) {
+  return rt_call(name, rt::Params(items.begin(), items.size()));
+}
+
+int Dravinst::set_drive(char& letter) { return call_routine("PC_SET_DRIVE", {item_of(std::span(&letter, 1))}); }
+
+rt::FileStatus Dravinst::file_operation(rt::FileOperationCode op) { return rt::rt_file_operation(op, file_); }
+
+}  // namespace installer

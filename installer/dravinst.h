@@ -1,0 +1,168 @@
+// DRAVINST, the installer of the KORAX environment (program-id DRAVINST, the
+// first and only own entry of its program table): it walks a fixed sequence
+// of full screens (upgrade notes, parameter panel, archive preview,
+// installation and results, start-up file preview, tailoring and results,
+// installation notes), installs the distribution archives from the install
+// disks by starting PKUNZIP through the command processor, and writes the
+// environment's start-up procedures from its built-in template.
+//
+// The program's data is InstallerData; its steps are members, one file per
+// concern: dravinst.cpp (entries, start-up, main sequence, prompts, notes),
+// parameter_panel.cpp, directories.cpp, archives.cpp, startup_files.cpp.
+//
+// RETURN-CODE is whatever the last run-time library routine left; the process
+// ends with it in every case (0 after "Q"; after completion the result of the
+// change into the ISPF directory).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "installer_state.h"
+#include "line_files.h"
+#include "program_table.h"
+#include "screen.h"
+#include "working_storage.h"
+
+namespace installer {
+
+inline constexpr std::string_view kProgramId = "DRAVINST";
+
+// The fixed texts of the prompt line (row 22).
+inline constexpr std::string_view kContinueOrReenterPrompt =
+    "Press ENTER to CONTINUE, type \"Q\" to QUIT, type \"R\" to re-enter parameters . . .";
+inline constexpr std::string_view kInsertDiskPrompt =
+    "Insert DISK ? into drive ? and press ENTER when ready, type \"Q\" to QUIT . . .";
+inline constexpr std::string_view kContinuePrompt = "Press ENTER to CONTINUE, type \"Q\" to QUIT . . .";
+
+// The fatal errors of the installation.
+inline constexpr std::string_view kVersionError = "Invalid or unsupported version (fatal)";
+inline constexpr std::string_view kDirectoryError = "Directory error (fatal)";
+inline constexpr std::string_view kCopyError = "Copy failed (fatal)";
+
+// A character area as a parameter passed by reference.
+inline rt::Item item_of(std::span<char> area) {
+  return rt::item(reinterpret_cast<uint8_t*>(area.data()), area.size());
+}
+
+class Dravinst : public rt::Module {
+ public:
+  Dravinst();
+
+  int entry(rt::Params params) override;  // run_installation
+  void second_entry() override;           // close_and_exit
+
+  InstallerData& data() { return *d_; }
+  InstallParameters& parameters() { return d_->parameters; }
+
+  // ----- flow, screens and prompts -----
+  // The whole installation; the result is RETURN-CODE.
+  int run_installation();
+  void attach_file_areas();
+  void initialise_installer();
+  void read_start_location();
+  void scan_subdirectory_switch();
+  void take_os_default();
+  // The title part of the TitleLine (30 characters).
+  void set_title(std::string_view title);
+  // Blanks the screen and shows the TitleLine highlighted on row 1.
+  void show_title_screen();
+  void show_upgrade_notes();
+  void show_installation_notes();
+  // The final prompt and the change into the ISPF directory.
+  void complete_installation();
+  // Each returns with PromptAnswer a space (ENTER) or "R"; "Q" ends the run.
+  void ask_continue_or_reenter();
+  void ask_insert_disk();
+  void ask_continue();
+  [[noreturn]] void terminate_installation(std::string_view prompt_text);
+  [[noreturn]] void abort_installation(std::string_view error_text);
+  bool any_component_selected() const;
+
+  // ----- the parameter panel -----
+  void enter_parameters();
+  void enter_install_type();
+  void enter_from_drive();
+  void enter_target_location();
+  void enter_component_option(Component component);
+  void enter_tailor_option();
+  void enter_editor_option();
+  void enter_editor_location();
+  void build_location_path(DirectoryLocation& location);
+
+  // ----- the directory table -----
+  void probe_directories();
+  // Whether the path (beginning "X:\") exists: status becomes `found` when
+  // it does; the current drive and directories are put back.
+  void probe_location(std::span<const char> path, char& status, char found);
+  void create_directory(DirectoryLocation& work);
+  // create_directory for a directory entry, its new status stored.
+  void create_directory_entry(int number);
+
+  // ----- archives, version check and unpacking -----
+  void select_archives();
+  void show_archive_list();
+  void install_archives();
+  void check_install_version();
+  bool version_accepted() const;
+  void copy_unzip_tool();
+  void install_archive(int entry);
+  // The command text to the command processor; the x"91" result byte.
+  void run_command();
+
+  // ----- start-up procedure tailoring -----
+  void prepare_startup_files();
+  void put_directory_values();
+  void show_startup_file_list();
+  void run_tailoring();
+  void write_startup_file(int entry);
+  void apply_dos_variant();
+  void apply_os2_variant();
+
+  // ----- screen items and run-time calls -----
+  void show(int row, int column, std::string_view text, rt::ScreenTone tone = rt::ScreenTone::normal);
+  template <std::size_t N>
+  void show(int row, int column, const Area<N>& text, rt::ScreenTone tone = rt::ScreenTone::normal) {
+    show(row, column, view(text), tone);
+  }
+  // Keys the field in place, then upper-cases it with CBL_TOUPPER.
+  void key_upper(int row, int column, std::span<char> field);
+  // A library routine by name: its result, which is also RETURN-CODE.
+  int call_routine(std::string_view name, std::initializer_list<rt::Item> items);
+  int set_drive(char& letter);
+  rt::FileStatus file_operation(rt::FileOperationCode op);
+
+ private:
+  // The prompt routines: the text, whether "R" is an answer.
+  void prompt(std::string_view text, bool reenter_accepted);
+  // A drive field at column 38: blank is set back to the default and refused.
+  void enter_drive(int row, std::string_view label, char& drive, char default_drive);
+  // A directory or sub-directory field of 8 characters.
+  enum class DirectoryField { target_directory, target_subdirectory, editor_directory, editor_subdirectory };
+  void enter_directory(int row, DirectoryField which, Area<8>& value);
+  // A Y/N field at column 38 and its status text.
+  void enter_yes_no(int row, std::string_view label, std::string_view hint, char& option,
+                    std::string_view refused, std::string_view selected);
+  void show_archive_row(int entry);
+  // The step's screen (given its column-62 status), the check that the file
+  // is on the install drive and, while it is not, the prompt for the disk
+  // that holds it, after which the step starts again.
+  void wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step);
+  // Row 5 of an installation step: "Install ", the file, " to  ", the directory.
+  void show_install_row(const Area<15>& file, const Area<30>& directory);
+  void advance_startup_row(int entry);
+
+  rt::WorkingStorage<InstallerData, rt::InitialData::spaces> d_;
+  rt::FileControlBlock file_;
+};
+
+std::unique_ptr<rt::Module> make_dravinst();
+
+// The program table of the installer: DRAVINST, its only own program.
+void add_installer_modules(rt::ProgramTable& programs);
+
+}  // namespace installer

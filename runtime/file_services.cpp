@@ -1,0 +1,66 @@
+// The line-sequential file service's host operations on POSIX files.
+#include "file_services.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace rt {
+
+namespace {
+
+class PosixFileServices : public FileServices {
+ public:
+  int open(const std::string& path, OpenMode mode) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::read: flags |= O_RDONLY; break;
+      case OpenMode::create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+      case OpenMode::read_write: flags |= O_RDWR; break;
+    }
+    int fd;
+    do {
+      fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -errno;
+    // A directory opens for reading on POSIX, but it holds no lines.
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return -EISDIR;
+    }
+    return fd;
+  }
+
+  int64_t read(int fd, std::span<uint8_t> buffer) override {
+    ssize_t n;
+    do {
+      n = ::read(fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? -errno : n;
+  }
+
+  int64_t write(int fd, std::span<const uint8_t> bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -errno;
+      done += static_cast<std::size_t>(n);
+    }
+    return static_cast<int64_t>(done);
+  }
+
+  int close(int fd) override { return ::close(fd) == 0 ? 0 : -errno; }
+};
+
+}  // namespace
+
+FileServices& host_file_services() {
+  static PosixFileServices services;
+  return services;
+}
+
+}  // namespace rt

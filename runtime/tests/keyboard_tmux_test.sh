@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Drives key_echo_demo on a real terminal under tmux: bytes that are no
+# character (not UTF-8, or any byte above 0x7F under LANG=C) each give one
+# key, and every key sent with them in the same write still arrives. Each
+# check polls the result file with a time-out; the tmux server runs on its
+# own socket and is killed at the end.
+#
+#   keyboard_tmux_test.sh PATH_TO_key_echo_demo
+set -u
+
+demo=${1:?usage: $0 PATH_TO_key_echo_demo}
+. "$(dirname "$0")/../../scripts/tmux-test-lib.sh" korax-keyboard
+
+ended() { grep -qx '00:3D' "$1" 2>/dev/null; }
+ready() { grep -qx ready "$1" 2>/dev/null; }
+
+# Sends the bytes to the demo in one go, then F3, and compares the keys it
+# read (F3's own "00:3D" last) with the expected ones.
+check() {  # name, locale, hex bytes, expected keys "CC:SS ..."
+  local name=$1 locale=$2 bytes=$3 expected=$4
+  local results="$work/$name.keys"
+  session=$name
+  tmx new-session -d -s "$name" -x 80 -y 25 \
+    sh -c 'LANG=$1 LC_ALL=$1 exec "$2" "$3"' sh "$locale" "$demo" "$results"
+  wait_until ready "$results" || { fail "$name: the demo did not start"; return; }
+  # shellcheck disable=SC2086  # one argument per byte
+  tmx send-keys -t "$name" -H $bytes
+  tmx send-keys -t "$name" F3
+  wait_until ended "$results" || { fail "$name: no F3 after the bytes: $(tr '\n' ' ' < "$results")"; return; }
+  local got
+  got=$(sed '1d' "$results" | tr '\n' ' ')
+  [[ "$got" == "$expected 00:3D " ]] || fail "$name: keys '$got', wanted '$expected 00:3D '"
+}
+
+check utf8-bad-byte C.UTF-8 "61 ff 62 63" "61:00 00:00 62:00 63:00"
+check utf8-cut-short C.UTF-8 "c3 41 c3 a9 e2 94 80 80 0d" "00:00 41:00 82:00 C4:00 00:00 0D:1C"
+check c-locale C "61 c3 a9 62 1b 78" "61:00 00:00 00:00 62:00 00:2D"
+
+if ((failures > 0)); then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all keyboard terminal checks passed"
