@@ -18,13 +18,12 @@
 // records in the order of an independent reference. When the output is
 // one of the inputs under another spelling (./in1, IN1, C:in1, a hard link),
 // the same job with the output spelled as the input must end the same way,
-// with the same files. A job of the later level must also end the same way
-// in the other build (DOS or Windows: other block and descriptor sizes, so
-// other runs and merges) and through the other entry: the same status, and
-// after a success the same count and files; left out are jobs with a failing
-// call (the builds make different calls), failures that depend on the block
-// size, and keys that give no consistent order (E or FL keys of a length
-// other than 4 or 8), whose result may depend on where runs end.
+// with the same files (unless a call was made to fail: the system may then be
+// unable to tell which file a name is, and the names count as two files). A job of the later level must also end the
+// same way in the other build (DOS or Windows: other block and descriptor sizes, so other runs and merges) and through
+// the other entry: the same status, and after a success the same count and files; left out are jobs with a failing call
+// (the builds make different calls), failures that depend on the block size, and keys that give no consistent order (E
+// or FL keys of a length other than 4 or 8), whose result may depend on where runs end.
 #include <unistd.h>
 
 #include <cstdint>
@@ -269,9 +268,11 @@ void check_other_build(const Job& job, const Outcome& first) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Job job = read_job(data, size);
   const Outcome first = run_job(job);
-  if (job.output > kOutputSameSpelling) check_same_file_spellings(job, first);
-  if (job.variant.level == engine::EngineLevel::later && !fuzz::GuardedServices::fails_a_call(job.failing_call) &&
-      first.consistent_order)
+  // A call made to fail may be the one that tells which file a name is, and
+  // the builds make different calls.
+  const bool failing_call = fuzz::GuardedServices::fails_a_call(job.failing_call);
+  if (job.output > kOutputSameSpelling && !failing_call) check_same_file_spellings(job, first);
+  if (job.variant.level == engine::EngineLevel::later && !failing_call && first.consistent_order)
     check_other_build(job, first);
   return 0;
 }

@@ -20,7 +20,8 @@
 // leaves no work file and changes no data file but its output; nothing is
 // written outside the scratch directory. When SORTOUT is a SORTIN data set
 // under another name (sortin1.dat for SORTIN1.DAT), the same JCL with
-// SORTOUT named as the SORTIN must end the same way, with the same files.
+// SORTOUT named as the SORTIN must end the same way, with the same files
+// (unless a call was made to fail, which may leave the two names apart).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -270,6 +271,7 @@ void check_same_file_spellings(const Input& input, const Outcome& first) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Input input = read_input(data, size);
   const Outcome first = run_input(input);
-  if (!first.same_file_input.empty()) check_same_file_spellings(input, first);
+  if (!first.same_file_input.empty() && !fuzz::GuardedServices::fails_a_call(input.failing_call))
+    check_same_file_spellings(input, first);
   return 0;
 }
