@@ -13,17 +13,21 @@
 // Checked on every job: the status is one the entry can give and is also
 // returned; the count is written; no handle and no memory is left; nothing
 // is written outside the scratch directory. On success also: no work file is
-// left, no input that is not the output has changed, and a text job that only
-// sorts by simple keys (CHA at fixed places) or copies has written its
-// records in the order of an independent reference. When the output is
-// one of the inputs under another spelling (./in1, IN1, C:in1, a hard link),
-// the same job with the output spelled as the input must end the same way,
-// with the same files (unless a call was made to fail: the system may then be
-// unable to tell which file a name is, and the names count as two files). A job of the later level must also end the
-// same way in the other build (DOS or Windows: other block and descriptor sizes, so other runs and merges) and through
-// the other entry: the same status, and after a success the same count and files; left out are jobs with a failing call
-// (the builds make different calls), failures that depend on the block size, and keys that give no consistent order (E
-// or FL keys of a length other than 4 or 8), whose result may depend on where runs end.
+// left, no input that is not the output has changed, and a text job that
+// only sorts by simple keys (CHA at fixed places) or copies has written its
+// records in the order of an independent reference.
+//
+// Compared with a second run: when the output is one of the inputs under
+// another spelling (./in1, IN1, C:in1, a hard link), the same job with the
+// output spelled as the input must end the same way, with the same files. A
+// job of the later level must end the same way in the other build (DOS or
+// Windows: other block and descriptor sizes, so other runs and merges) and
+// through the other entry: the same status, and after a success the same
+// count and files. Left out of both: jobs with a call made to fail (the
+// system may then be unable to tell which file a name is, and the builds
+// make different calls); of the second also failures that depend on the
+// block size, and keys that give no consistent order (E or FL keys of a
+// length other than 4 or 8), whose result may depend on where runs end.
 #include <unistd.h>
 
 #include <cstdint>

@@ -182,8 +182,10 @@ Input read_input(const uint8_t* data, std::size_t size) {
 struct Outcome {
   Run run;
   EngineCall call;
-  std::vector<std::pair<std::string, std::string>> files;  // the data files and the output
-  std::string same_file_input;                             // an input that is the output's file under another name
+  // The files the run leaves (the data files and the output).
+  std::vector<std::pair<std::string, std::string>> files;
+  // An input that is the output's file under another name, if any.
+  std::string same_file_input;
 };
 
 // The names of the input list ("A.DAT+B.DAT").
