@@ -294,13 +294,6 @@ int Engine::compare_records(const RecordDescriptor& a, const RecordDescriptor& b
       int32_t offset = static_cast<int32_t>(key.position) - 1 + prefix;
       fa = fixed_field(a.record, a.length, offset, key.length);
       fb = fixed_field(b.record, b.length, offset, key.length);
-      // The common key: whole fixed characters, one memcmp.
-      if ((key.key_type == KEY_CHA || key.key_type == KEY_SU) && fa.length == key.length &&
-          fb.length == key.length) {
-        int c = std::memcmp(fa.start, fb.start, key.length);
-        if (c == 0) continue;
-        return ((c > 0) != (key.order != 0)) ? 1 : -1;
-      }
     } else {
       locate_field(a.record, a.length, key.position, key.length, &fa);
       locate_field(b.record, b.length, key.position, key.length, &fb);
@@ -318,10 +311,8 @@ int Engine::compare_records(const RecordDescriptor& a, const RecordDescriptor& b
     if (r == COMPARE_EQUAL) continue;
     return ((r == COMPARE_FIRST_GREATER) != (key.order != 0)) ? 1 : -1;
   }
-  // Equal keys keep the input order. The earlier level also answers -1 for a
-  // record compared with itself.
-  if (variant_.earlier()) return a.sequence > b.sequence ? 1 : -1;
-  return a.sequence < b.sequence ? -1 : 1;
+  // Equal keys keep the input order.
+  return sequence_order(a.sequence, b.sequence);
 }
 
 namespace {

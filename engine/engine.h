@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -109,6 +110,62 @@ struct CompareOperands {
   uint16_t work_length = 0;
 };
 
+// The prepared record comparison of the run sort and the merge (the same
+// order as compare_records, found with less work).
+//
+// A sort key that compares as plain unsigned bytes when both records hold it
+// whole: CHA, SU and the types that compare their bytes unsigned (BIN, SP, DP).
+struct PlainKey {
+  uint32_t offset = 0;  // from the record's first byte
+  uint16_t length = 0;
+  uint8_t descending = 0;
+};
+
+// How the first key's field becomes a key prefix: its first 8 bytes (or the 8
+// most significant ones) as an unsigned integer in the key's order.
+enum class PrefixRule : uint8_t {
+  none,                    // the key type has no prefix
+  bytes,                   // CHA, SU, BIN, SP, DP
+  upper_bytes,             // ALP: letters upper-cased
+  signed_big_endian,       // FI: the sign bit turned over
+  unsigned_little_endian,  // W: the bytes from the last one back
+  signed_little_endian,    // INT: the same, with the sign bit turned over
+};
+
+struct ComparePlan {
+  uint8_t plain = 0;  // every key is a PlainKey
+  uint16_t plain_count = 0;
+  std::array<PlainKey, kMaxSortKeys> plain_keys{};
+  uint32_t whole_length = 0;  // a record at least this long holds every plain key whole
+  PrefixRule prefix_rule = PrefixRule::none;
+  uint16_t prefix_length = 0;      // the first key's fixed length; 0 for "#n" and Z keys
+  uint32_t prefix_offset = 0;      // and its offset from the record's first byte
+  uint8_t prefix_cut_allowed = 0;  // a field cut short still gives a prefix (the character types)
+  uint8_t prefix_descending = 0;
+  uint8_t prefix_exact = 0;  // the only key, at most 8 bytes: equal prefixes of whole fields are equal keys
+  // Every key's type orders consistently (a before b exactly when b is not
+  // before a), so that any correct sort gives the one order there is. ZD,
+  // STI, NUM, E and FL can answer "first greater" both ways round; for them
+  // the run sort must make the very compares it always made.
+  uint8_t consistent_order = 0;
+};
+
+// Flags of a key prefix.
+inline constexpr uint32_t kPrefixUsable = 1;  // the prefix orders its record against other usable ones
+inline constexpr uint32_t kPrefixExact = 2;   // equal exact prefixes mean equal keys
+
+// One element of the run sort: the first key's prefix and the descriptor it
+// stands for. The entries, and as many again for the sort to work in, live
+// behind the descriptor array, two per descriptor.
+struct SortEntry {
+  uint64_t prefix = 0;
+  uint32_t index = 0;
+  uint32_t flags = 0;
+};
+
+// Bytes the descriptor array takes per descriptor it can hold.
+inline constexpr std::size_t kDescriptorEntryBytes = sizeof(RecordDescriptor) + 2 * sizeof(SortEntry);
+
 // A field found in a record by locate_field.
 struct FieldRef {
   const uint8_t* start = nullptr;
@@ -202,6 +259,8 @@ struct MergeStream {
   uint8_t* record = nullptr;  // WorkRecordHeader of the current record; null = none left
   uint32_t bytes = 0;         // bytes read into the buffer by the last read
   uint8_t read_to_end = 0;    // the last read returned less than a block
+  uint32_t prefix_flags = 0;  // the current record's key prefix (kPrefixUsable, kPrefixExact)
+  uint64_t key_prefix = 0;
 };
 
 // The whole state of a job or record-level sort. reset_engine_state clears
@@ -297,6 +356,8 @@ struct EngineState {
   uint32_t descriptor_capacity = 0;
   uint32_t descriptor_count = 0;
   uint8_t descriptors_full = 0;
+  SortEntry* sort_entries = nullptr;  // descriptor_capacity entries, behind the descriptors
+  SortEntry* sort_scratch = nullptr;  // as many again, behind the entries
   uint8_t* output_buffer = nullptr;
   uint32_t output_buffer_size = 0;
   uint32_t output_buffer_used = 0;
@@ -313,6 +374,9 @@ struct EngineState {
   const uint8_t* saved_list_cursor = nullptr;
   const uint8_t* saved_list_end = nullptr;
   FileHandle kept_header_handle = kNoHandle;
+
+  // --- the prepared record comparison (set by prepare_record_compare) ---
+  ComparePlan compare_plan;
 
   // --- the earlier level's run sort ---
   earlier::Exchange exchange;  // the exchange routine and swap_count that quick_sort chose last
@@ -417,6 +481,10 @@ class Engine : public EngineState {
   bool close_merge_files();
   RecordDescriptor stream_descriptor(uint16_t s) const;
   void place_front_stream();  // the level's re-insertion of the front stream
+  // compare_records of the current records of streams s and t.
+  int compare_streams(uint16_t s, uint16_t t) const;
+  // Takes the key prefix of stream s's new current record.
+  void note_stream_record(uint16_t s);
   void target_next_work_file();
   void target_job_output();
 
@@ -495,6 +563,22 @@ class Engine : public EngineState {
                     uint16_t length_code, FieldRef* field) const;
   CompareResult compare_key_type(uint8_t key_type, const CompareOperands& operands) const;
   int compare_records(const RecordDescriptor& a, const RecordDescriptor& b) const;
+  // The plan of the prepared comparison for the current keys and format;
+  // made before a run is sorted and before a merge.
+  void prepare_record_compare();
+  // compare_records' answer, through the plan: plain keys held whole by both
+  // records compare as bytes, all else takes compare_records.
+  int compare_prepared(const RecordDescriptor& a, const RecordDescriptor& b) const;
+  // The first key's prefix of a record; *flags 0 when it has none.
+  uint64_t key_prefix(const RecordDescriptor& d, uint32_t* flags) const;
+  // compare_records' answer for two records that carry prefixes.
+  int compare_with_prefixes(uint64_t prefix_a, uint32_t flags_a, const RecordDescriptor& a, uint64_t prefix_b,
+                            uint32_t flags_b, const RecordDescriptor& b) const;
+  // The order of two records whose keys are all equal.
+  int sequence_order(uint32_t a, uint32_t b) const;
+  // Off: every compare of the run sort and the merge takes compare_records
+  // itself (the differential tests hold the fast paths against it).
+  void set_fast_compare(bool on) { fast_compare_ = on; }
   bool evaluate_operator(uint8_t op, uint8_t key_type, const CompareOperands& operands) const;
   // The operands with which a condition compares its constant (first) with the
   // record field it located (second).
@@ -566,6 +650,7 @@ class Engine : public EngineState {
  private:
   SystemServices& services_;
   EngineVariant variant_;
+  bool fast_compare_ = true;
 };
 
 // The conflict status of flags i < j.

@@ -30,18 +30,28 @@ RecordScan fixed_length_record(uint32_t record_length, uint32_t unread, uint32_t
   return RecordScan::whole;
 }
 
+// The first CR LF ends the record, unless a Ctrl-Z comes before it. Both are
+// found with memchr: the record's end first, then a Ctrl-Z in front of it.
 RecordScan text_record(const uint8_t* p, uint32_t unread, uint32_t* length) {
-  for (uint32_t q = 0; q < unread; ++q) {
-    if (p[q] == kCtrlZ) return RecordScan::end_marker;
-    if (p[q] == kCr) {
-      if (q + 1 == unread) return RecordScan::incomplete;
-      if (p[q + 1] == kLf) {
-        *length = q + 2;
-        return RecordScan::whole;
-      }
+  const uint8_t* end = p + unread;
+  // An LF ends the record when a CR stands right before it, so the first
+  // byte is no such LF.
+  const uint8_t* lf = nullptr;
+  for (const uint8_t* from = unread > 1 ? p + 1 : end; from < end;) {
+    const void* found = std::memchr(from, kLf, static_cast<size_t>(end - from));
+    if (found == nullptr) break;
+    const uint8_t* at = static_cast<const uint8_t*>(found);
+    if (at[-1] == kCr) {
+      lf = at;
+      break;
     }
+    from = at + 1;
   }
-  return RecordScan::incomplete;
+  const uint8_t* scanned_to = lf != nullptr ? lf : end;
+  if (std::memchr(p, kCtrlZ, static_cast<size_t>(scanned_to - p)) != nullptr) return RecordScan::end_marker;
+  if (lf == nullptr) return RecordScan::incomplete;  // also a CR that is the last unread byte
+  *length = static_cast<uint32_t>(lf - p + 1);
+  return RecordScan::whole;
 }
 
 RecordScan measured_record(uint32_t record_length, uint32_t unread, uint32_t* length) {

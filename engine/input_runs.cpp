@@ -221,13 +221,15 @@ void Engine::compact_descriptors() {
 
 namespace {
 
-// An introspective quicksort over descriptors whose every index is checked
-// against its partition's bounds, so that no comparator, however it behaves
-// (a NaN key compares unlike any number), can move it outside the array.
-// Its result is the same as any correct sort's: the record comparison is a
-// total order with the sequence number as the last key.
-template <class Less>
-void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
+// An introspective quicksort over descriptors (or the run sort's prefixed
+// entries) whose every index is checked against its partition's bounds, so
+// that no comparator, however it behaves, can move it outside the array.
+// Where the key types order consistently its result is that of any correct
+// sort (the sequence number is the last key); where they do not (ZD, STI,
+// NUM, E, FL), the result depends on the compares made, so descriptors and
+// prefixed entries go through this same sort with the same answers.
+template <class T, class Less>
+void sort_elements(T* a, uint32_t n, Less less) {
   struct Range {
     uint32_t lo, hi;
     int depth;
@@ -244,7 +246,7 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
       uint32_t size = r.hi - r.lo;
       if (size <= kSmall) {
         for (uint32_t i = r.lo + 1; i < r.hi; ++i) {
-          RecordDescriptor v = a[i];
+          T v = a[i];
           uint32_t j = i;
           while (j > r.lo && less(v, a[j - 1])) {
             a[j] = a[j - 1];
@@ -267,7 +269,7 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
         std::swap(a[last], a[mid]);
         if (less(a[mid], a[r.lo])) std::swap(a[mid], a[r.lo]);
       }
-      const RecordDescriptor pivot = a[mid];
+      const T pivot = a[mid];
       int64_t i = r.lo;
       int64_t j = last;
       while (i <= j) {
@@ -292,15 +294,64 @@ void sort_descriptors(RecordDescriptor* a, uint32_t n, Less less) {
   }
 }
 
+// Sorts entries by their prefixes, least significant byte first, each pass
+// stable, moving them between the entries and the scratch area; a byte that
+// every prefix has alike costs no pass. Returns the area that holds the
+// result. Entries with equal prefixes stay to be ordered by their records.
+SortEntry* radix_sort_by_prefix(SortEntry* entries, SortEntry* scratch, uint32_t n) {
+  uint32_t counts[8][256] = {};
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t p = entries[i].prefix;
+    for (int d = 0; d < 8; ++d) ++counts[d][(p >> (8 * d)) & 0xFF];
+  }
+  SortEntry* from = entries;
+  SortEntry* to = scratch;
+  for (int d = 0; d < 8; ++d) {
+    uint32_t* count = counts[d];
+    const int shift = 8 * d;
+    if (count[(from[0].prefix >> shift) & 0xFF] == n) continue;
+    uint32_t sum = 0;
+    for (int b = 0; b < 256; ++b) {
+      const uint32_t here = count[b];
+      count[b] = sum;
+      sum += here;
+    }
+    for (uint32_t i = 0; i < n; ++i) to[count[(from[i].prefix >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  return from;
+}
+
+// Puts the descriptors in the order of the sorted entries: position j takes
+// the descriptor entries[j].index, one cycle of the permutation at a time.
+void permute_descriptors(RecordDescriptor* descriptors, SortEntry* entries, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (entries[i].index == i) continue;
+    const RecordDescriptor held = descriptors[i];
+    uint32_t j = i;
+    for (;;) {
+      const uint32_t k = entries[j].index;
+      entries[j].index = j;  // placed
+      if (k == i) {
+        descriptors[j] = held;
+        break;
+      }
+      descriptors[j] = descriptors[k];
+      j = k;
+    }
+  }
+}
+
 int earlier_compare(const void* a, const void* b, void* context) {
   const Engine* engine = static_cast<const Engine*>(context);
-  return engine->compare_records(*static_cast<const RecordDescriptor*>(a),
-                                 *static_cast<const RecordDescriptor*>(b));
+  return engine->compare_prepared(*static_cast<const RecordDescriptor*>(a),
+                                  *static_cast<const RecordDescriptor*>(b));
 }
 
 }  // namespace
 
 void Engine::sort_run() {
+  prepare_record_compare();
   if (variant_.earlier()) {
     // The element width is that of the engine's own descriptor (the DOS
     // build's 12 bytes hold a far pointer; ours holds a host pointer), so the
@@ -311,8 +362,41 @@ void Engine::sort_run() {
     return;
   }
   if (descriptor_count < 2) return;
-  sort_descriptors(descriptors, descriptor_count,
-                   [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_records(x, y) < 0; });
+  if (compare_plan.prefix_rule == PrefixRule::none || sort_entries == nullptr) {
+    sort_elements(descriptors, descriptor_count,
+                  [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_prepared(x, y) < 0; });
+    return;
+  }
+  // The entries carry the first key's prefix, so that most compares read
+  // neither a descriptor nor a record; the descriptors move once at the end.
+  uint32_t usable = kPrefixUsable;
+  for (uint32_t i = 0; i < descriptor_count; ++i) {
+    SortEntry& entry = sort_entries[i];
+    entry.prefix = key_prefix(descriptors[i], &entry.flags);
+    entry.index = i;
+    usable &= entry.flags;
+  }
+  auto less = [this](const SortEntry& x, const SortEntry& y) {
+    if ((x.flags & y.flags & kPrefixUsable) && x.prefix != y.prefix) return x.prefix < y.prefix;
+    return compare_with_prefixes(x.prefix, x.flags, descriptors[x.index], y.prefix, y.flags,
+                                 descriptors[y.index]) < 0;
+  };
+  SortEntry* sorted = sort_entries;
+  if (usable && compare_plan.consistent_order && sort_scratch != nullptr) {
+    // Every record has a prefix: the prefixes are sorted as numbers, and
+    // only records of equal prefixes are compared. This gives the order of
+    // any other correct sort only when the compare is a consistent order.
+    sorted = radix_sort_by_prefix(sort_entries, sort_scratch, descriptor_count);
+    for (uint32_t i = 0; i < descriptor_count;) {
+      uint32_t j = i + 1;
+      while (j < descriptor_count && sorted[j].prefix == sorted[i].prefix) ++j;
+      if (j - i > 1) sort_elements(sorted + i, j - i, less);
+      i = j;
+    }
+  } else {
+    sort_elements(sort_entries, descriptor_count, less);
+  }
+  permute_descriptors(descriptors, sorted, descriptor_count);
 }
 
 }  // namespace engine

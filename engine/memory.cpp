@@ -47,11 +47,14 @@ bool Engine::allocate_sort_memory() {
     if (output_buffer == nullptr) continue;
 
     // The capacity is counted in the descriptor size of the build, while the
-    // array holds the engine's own descriptors.
+    // array holds the engine's own descriptors, and behind them the run
+    // sort's entries and its scratch area, in the same allocation.
     uint32_t area = std::min(descriptor_factor * size, fixed);
     descriptor_capacity = area / variant_.descriptor_size();
     descriptors = static_cast<RecordDescriptor*>(
-        services_.allocate(static_cast<std::size_t>(descriptor_capacity) * sizeof(RecordDescriptor)));
+        services_.allocate(static_cast<std::size_t>(descriptor_capacity) * kDescriptorEntryBytes));
+    sort_entries = descriptors == nullptr ? nullptr : reinterpret_cast<SortEntry*>(descriptors + descriptor_capacity);
+    sort_scratch = descriptors == nullptr ? nullptr : sort_entries + descriptor_capacity;
     if (descriptors == nullptr) {
       services_.release(output_buffer);
       output_buffer = nullptr;
@@ -85,6 +88,8 @@ bool Engine::allocate_sort_memory() {
     }
     services_.release(descriptors);
     descriptors = nullptr;
+    sort_entries = nullptr;
+    sort_scratch = nullptr;
     services_.release(output_buffer);
     output_buffer = nullptr;
   }
@@ -114,6 +119,8 @@ void Engine::release_sort_memory() {
   }
   if (descriptors != nullptr) services_.release(descriptors);
   descriptors = nullptr;
+  sort_entries = nullptr;
+  sort_scratch = nullptr;
   if (output_buffer != nullptr) services_.release(output_buffer);
   output_buffer = nullptr;
   if (held_buffer != nullptr) services_.release(held_buffer);

@@ -104,6 +104,7 @@ bool Engine::merge_work_files_partial() {
 }
 
 bool Engine::merge_work_files() {
+  prepare_record_compare();
   if (!open_merge_files()) return fail();
   for (uint16_t k = merge_start; k <= work_file_count; ++k) {
     if (!fill_stream_buffer(static_cast<uint16_t>(k - 1))) return fail();
@@ -166,6 +167,7 @@ bool Engine::fill_stream_buffer(uint16_t i) {
   uint32_t whole = kWorkRecordHeaderSize + load_u16_le(block);
   if (whole > block_size) return fail(STATUS_WORK_RECORD_EXCEEDS_BUFFER);
   if (whole > stream.bytes) return fail(STATUS_WORK_READ_FAILED);
+  note_stream_record(i);
   return succeed();
 }
 
@@ -182,7 +184,7 @@ void Engine::order_streams(uint16_t n) {
   for (uint16_t p = front; p + 1 < active_streams; ++p) {
     uint16_t best = p;
     for (uint16_t q = static_cast<uint16_t>(p + 1); q < active_streams; ++q) {
-      if (compare_records(stream_descriptor(stream_order[best]), stream_descriptor(stream_order[q])) >= 0) best = q;
+      if (compare_streams(stream_order[best], stream_order[q]) >= 0) best = q;
     }
     std::swap(stream_order[p], stream_order[best]);
   }
@@ -194,6 +196,29 @@ RecordDescriptor Engine::stream_descriptor(uint16_t s) const {
   const uint8_t* header = streams[s].record;
   return RecordDescriptor{const_cast<uint8_t*>(header) + kWorkRecordHeaderSize, load_u16_le(header),
                           load_u32_le(header + 2), 1};
+}
+
+void Engine::note_stream_record(uint16_t s) {
+  MergeStream& stream = streams[s];
+  stream.key_prefix = key_prefix(stream_descriptor(s), &stream.prefix_flags);
+}
+
+namespace {
+
+// True when the prefixes of two streams' records decide their order.
+inline bool prefixes_decide(const MergeStream& x, const MergeStream& y) {
+  return (x.prefix_flags & y.prefix_flags & kPrefixUsable) && x.key_prefix != y.key_prefix;
+}
+
+}  // namespace
+
+int Engine::compare_streams(uint16_t s, uint16_t t) const {
+  const MergeStream& x = streams[s];
+  const MergeStream& y = streams[t];
+  // Most compares end at the prefixes, before a header is read.
+  if (prefixes_decide(x, y)) return x.key_prefix < y.key_prefix ? -1 : 1;
+  return compare_with_prefixes(x.key_prefix, x.prefix_flags, stream_descriptor(s), y.key_prefix, y.prefix_flags,
+                               stream_descriptor(t));
 }
 
 bool Engine::advance_stream(uint16_t s) {
@@ -215,6 +240,7 @@ bool Engine::advance_stream(uint16_t s) {
       return fail(STATUS_WORK_READ_FAILED);
     }
     stream.record = next;
+    note_stream_record(s);
     place_front_stream();
     return succeed();
   }
@@ -223,6 +249,7 @@ bool Engine::advance_stream(uint16_t s) {
   uint32_t remaining = static_cast<uint32_t>(block + block_size - next);
   if (remaining >= kWholeRecordMargin && load_u16_le(next) + kWholeRecordMargin <= remaining) {
     stream.record = next;
+    note_stream_record(s);
     place_front_stream();
     return succeed();
   }
@@ -250,16 +277,20 @@ void Engine::place_front_stream() {
 void Engine::reinsert_stream() {
   const uint16_t front = static_cast<uint16_t>(merge_start - 1);
   const uint16_t f = stream_order[front];
-  const RecordDescriptor a = stream_descriptor(f);
+  const MergeStream& moving = streams[f];
   int lo = merge_start;
   int hi = static_cast<int>(active_streams) - 1;
   while (lo <= hi) {
     int mid = (lo + hi) / 2;
-    if (compare_records(a, stream_descriptor(stream_order[mid])) < 0) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
+    const uint16_t t = stream_order[mid];
+    const MergeStream& other = streams[t];
+    // The prefix test inline: most steps of the halving read no record. (A
+    // halving without a branch on the outcome measured slower: each step then
+    // waits for the loads of the one before.)
+    const bool before = prefixes_decide(moving, other) ? moving.key_prefix < other.key_prefix
+                                                       : compare_streams(f, t) < 0;
+    hi = before ? mid - 1 : hi;
+    lo = before ? lo : mid + 1;
   }
   for (int p = merge_start; p < lo; ++p) stream_order[p - 1] = stream_order[p];
   stream_order[lo - 1] = f;
@@ -267,9 +298,9 @@ void Engine::reinsert_stream() {
 
 void Engine::reinsert_stream_by_swaps() {
   const uint16_t front = static_cast<uint16_t>(merge_start - 1);
-  const RecordDescriptor a = stream_descriptor(stream_order[front]);
+  const uint16_t f = stream_order[front];
   for (uint16_t p = static_cast<uint16_t>(front + 1); p < active_streams; ++p) {
-    if (compare_records(a, stream_descriptor(stream_order[p])) <= 0) break;
+    if (compare_streams(f, stream_order[p]) <= 0) break;
     std::swap(stream_order[p - 1], stream_order[p]);
   }
 }
@@ -312,6 +343,7 @@ bool Engine::next_merged_record() {
   writing_work_file = 0;
   if (!merge_started) {
     merge_started = 1;
+    prepare_record_compare();
     if (!open_merge_files()) return fail();
     for (uint16_t k = 1; k <= work_file_count; ++k) {
       if (!fill_stream_buffer(static_cast<uint16_t>(k - 1))) return fail();

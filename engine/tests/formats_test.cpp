@@ -65,6 +65,14 @@ TEST_F(ReaderTest, Text) {
       {"\x1A", {}, RecordScan::end_marker, 1},
       {"\r\n\r\n", {"\r\n", "\r\n"}, RecordScan::incomplete, 0},
       {"", {}, RecordScan::incomplete, 0},
+      // An LF without a CR in front is data, also as the first byte.
+      {"\nA\nB\r\nC", {"\nA\nB\r\n"}, RecordScan::incomplete, 1},
+      {"A\r\r\n", {"A\r\r\n"}, RecordScan::incomplete, 0},
+      // Ctrl-Z ends the input wherever it stands before the line's end.
+      {"AB\r\x1A\n", {}, RecordScan::end_marker, 5},
+      {"A\x1A\r\n", {}, RecordScan::end_marker, 4},
+      {"AB\r\nC\x1A", {"AB\r\n"}, RecordScan::end_marker, 2},
+      {"AB\n", {}, RecordScan::incomplete, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -82,7 +82,7 @@ TEST_F(MemoryTest, HeldBufferComesFirstAndSurvivesHalving) {
   EXPECT_EQ(e().block_size, 30576u);
   EXPECT_NE(e().held_buffer, nullptr);
   EXPECT_EQ(blocks(), 18);
-  EXPECT_EQ(services.bytes_allocated(), 3000u + 30576u + 61152u / 12 * sizeof(RecordDescriptor) + 18u * 30576u);
+  EXPECT_EQ(services.bytes_allocated(), 3000u + 30576u + 61152u / 12 * kDescriptorEntryBytes + 18u * 30576u);
 
   sized(20, 0);
   e().duplicate_filter_active = 1;
