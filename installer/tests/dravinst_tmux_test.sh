@@ -22,8 +22,8 @@ set -u
 scenario=${1:?usage: $0 SCENARIO DRAVINST MAKE_DISKS_COMMAND_FILE EXPECTED_DIR VELTRIX}
 dravinst=${2:?} disk_command=${3:?} expected=${4:?} veltrix=${5:?}
 . "$(dirname "$0")/../../scripts/tmux-test-lib.sh" "korax-dravinst-$scenario"
-# The final screen stays in the pane when the installer has ended.
-echo 'set -wg alternate-screen off' >> "$work/tmux.conf"
+# The terminal's alternate screen stays on, as in a user's terminal: the
+# final screen must stay in the pane when the installer has ended.
 
 mapfile -t make_disks < "$disk_command"
 "${make_disks[@]}" --out "$work/disks" > /dev/null || { echo "FAIL: the disks cannot be built"; exit 1; }
