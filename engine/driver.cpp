@@ -8,6 +8,9 @@ namespace engine {
 
 Engine::~Engine() {
   close_job_files();
+  // A record-level sort still open when its engine goes (a program that
+  // ends without CLOSE) is abandoned as an OPEN over it abandons it.
+  if (conflict[FLAG_RECORD_LEVEL]) delete_run_work_files();
   release_sort_memory();
   release_probe_file();
 }

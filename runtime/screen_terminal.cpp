@@ -74,6 +74,39 @@ extern "C" void restore_terminal_on_signal(int sig) {
 
 void restore_terminal_at_exit();
 
+// The program draws on the terminal's normal screen, not on its alternate
+// screen, as it did on the PC: what it shows last (a result, a "...
+// COMPLETED." or "... ABORTED" line) stays there when it ends, instead of
+// vanishing when the terminal switches back. curses switches to the
+// alternate screen when it starts and back when it ends, and offers no way
+// to keep it from doing so; so the program switches back at once after the
+// start, and, before the end, to an alternate screen that the end's switch
+// leaves again, with the cursor on the last line. A terminal without an
+// alternate screen has neither string.
+const char* terminal_string(const char* name) {
+  const char* s = tigetstr(name);
+  return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
+}
+
+void send_terminal_string(const char* name) {
+  if (const char* s = terminal_string(name)) {
+    putp(s);
+    std::fflush(stdout);
+  }
+}
+
+void leave_alternate_screen_after_start() {
+  refresh();  // curses' own output (its switch) goes first
+  send_terminal_string("rmcup");
+  clearok(curscr, TRUE);  // the normal screen still holds what was there before
+}
+
+void enter_alternate_screen_before_end() {
+  move(LINES - 1, 0);
+  refresh();
+  send_terminal_string("smcup");
+}
+
 class TerminalScreen : public ScreenDevice {
  public:
   ~TerminalScreen() override { stop(); }
@@ -106,10 +139,9 @@ class TerminalScreen : public ScreenDevice {
     set_escdelay(25);
     start_colours();
     bind_key_sequences();
-    const char* ss = tigetstr("Ss");
-    if (ss != nullptr && ss != reinterpret_cast<const char*>(-1)) cursor_style_sequence_ = ss;
-    const char* se = tigetstr("Se");
-    if (se != nullptr && se != reinterpret_cast<const char*>(-1)) cursor_reset_sequence_ = se;
+    cursor_style_sequence_ = terminal_string("Ss");
+    cursor_reset_sequence_ = terminal_string("Se");
+    leave_alternate_screen_after_start();
     active_terminal = this;
     static bool at_exit_registered = false;
     if (!at_exit_registered) at_exit_registered = std::atexit(restore_terminal_at_exit) == 0;
@@ -118,6 +150,7 @@ class TerminalScreen : public ScreenDevice {
 
   void stop() {
     if (screen_ == nullptr) return;
+    enter_alternate_screen_before_end();
     if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
     curs_set(1);
     endwin();

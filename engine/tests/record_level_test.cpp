@@ -298,6 +298,16 @@ TEST_F(RecordLevelTest, OpenStartsAfreshOverAnOpenSortAndDeletesItsWorkFiles) {
     expect_nothing_held();
   }
 
+  // So does an engine that goes while its sort is open (a program that
+  // ends without CLOSE).
+  services.set_clock({kClock});
+  ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("old " + std::to_string(i)), 0);
+  ASSERT_GT(e().work_file_count, 1);
+  make();
+  ASSERT_EQ(left_over(), std::vector<std::string>{});  // else the probes below find the name taken
+  expect_nothing_held();
+
   // A whole job started over an open sort abandons it the same way.
   services.set_clock({kClock});
   ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);

@@ -210,6 +210,31 @@ Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int d
   return Outcome::unpacked;
 }
 
+// Whether an entry's data can be read to their end and match their CRC;
+// reports the entry when they cannot.
+bool entry_data_sound(zip_t* archive, zip_uint64_t index, std::FILE* out) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+    message(out, "  Damaged: entry " + std::to_string(index) + " (" + zip_strerror(archive) + ")");
+    return false;
+  }
+  EntryReader reader(zip_fopen_index(archive, index, 0));
+  if (!reader) {
+    message(out, "  Damaged: " + std::string(st.name) + " (" + zip_strerror(archive) + ")");
+    return false;
+  }
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const zip_int64_t n = zip_fread(reader.get(), buffer.data(), buffer.size());
+    if (n == 0) return true;
+    if (n < 0) {
+      message(out, "  Damaged: " + std::string(st.name) + " (" + zip_file_strerror(reader.get()) + ")");
+      return false;
+    }
+  }
+}
+
 }  // namespace
 
 bool entry_name_safe(std::string_view name) {
@@ -245,9 +270,19 @@ int extract_archive(const std::string& archive_path, const std::string& director
     return kArchiveDamaged;
   }
 
+  // Every entry's data are read and checked before anything is written: an
+  // archive with a damaged entry unpacks nothing, so the marker file it
+  // carries never vouches for an unpack that left files out.
+  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (!entry_data_sound(archive.get(), static_cast<zip_uint64_t>(i), out)) {
+      message(out, "PKUNZIP: damaged archive: " + shown + " (nothing unpacked)");
+      return kArchiveDamaged;
+    }
+  }
+
   Extractor extractor(archive.get(), target.get(), overwrite, out);
   Outcome worst = Outcome::unpacked;
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const Outcome outcome = extractor.extract(static_cast<zip_uint64_t>(i));
     if (outcome == Outcome::damaged || (outcome == Outcome::skipped && worst == Outcome::unpacked)) worst = outcome;

@@ -10,8 +10,9 @@
 // ("/x", "\x", "C:x") or climbs out with "..", and a symbolic link, is
 // refused and reported; a file is written through the directories below the
 // target without following any symbolic link, under a temporary name that
-// becomes its own only when the whole entry was read and checked, so a damaged
-// entry leaves an existing file as it was. Unix permissions kept in the
+// becomes its own only when the whole entry was written. Every entry's data
+// are checked before any is written: an archive with a damaged entry unpacks
+// nothing and leaves the target as it was. Unix permissions kept in the
 // archive are given to the files, so that unpacked programs run.
 //
 // Every message goes to the output stream (the installer sends it to its

@@ -11,7 +11,8 @@
 #   version     a VERSION file of V0301006: the run is aborted, nothing installed
 #   subdir      /D with a sub-directory, and R at the archive preview keeping
 #               the values keyed
-#   damaged     a damaged archive: its row fails, the others are installed
+#   damaged     damaged archives (cut short; data damaged behind a sound marker):
+#               their rows fail, the others are installed
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -21,8 +22,8 @@ set -u
 scenario=${1:?usage: $0 SCENARIO DRAVINST MAKE_DISKS_COMMAND_FILE EXPECTED_DIR VELTRIX}
 dravinst=${2:?} disk_command=${3:?} expected=${4:?} veltrix=${5:?}
 . "$(dirname "$0")/../../scripts/tmux-test-lib.sh" "korax-dravinst-$scenario"
-# The final screen stays in the pane when the installer has ended.
-echo 'set -wg alternate-screen off' >> "$work/tmux.conf"
+# The terminal's alternate screen stays on, as in a user's terminal: the
+# final screen must stay in the pane when the installer has ended.
 
 mapfile -t make_disks < "$disk_command"
 "${make_disks[@]}" --out "$work/disks" > /dev/null || { echo "FAIL: the disks cannot be built"; exit 1; }
@@ -295,7 +296,11 @@ subdir() {
 
 damaged() {
   cp "$disks/ALL"/* "$work/a/"
+  # TELMORA.ZIP cut short; ZERUVADI.ZIP with its directory whole and its
+  # marker sound, but the sort utility's data damaged.
   head -c 100 "$disks/ALL/TELMORA.ZIP" > "$work/a/TELMORA.ZIP"
+  printf DAMAGED | dd of="$work/a/ZERUVADI.ZIP" bs=1 seek=$(($(stat -c %s "$work/a/ZERUVADI.ZIP") / 4)) \
+    conv=notrunc 2> /dev/null
   start damaged "A=$work/a;C=$c"
   notes_and_defaults
   keys Enter
@@ -303,13 +308,17 @@ damaged() {
   keys Enter
   expect_row 1 "SOFTWARE INSTALLATION RESULTS"
   expect_row 11 'Install A:TELMORA.ZIP   to  C:\KORAX\TELMORA                 INSTALL FAILED <==='
-  expect_row 10 'Install A:ZERUVADI.ZIP  to  C:\KORAX\ZERUVADI                installed'
+  expect_row 10 'Install A:ZERUVADI.ZIP  to  C:\KORAX\ZERUVADI                INSTALL FAILED <==='
+  expect_row 9 'Install A:CATALOG.ZIP   to  C:\KORAX\CATALOG                 installed'
   expect_row 12 'Install A:SAMPJCL.ZIP   to  C:\KORAX\SAMPJCL                 installed'
   keys Enter
   tailoring_and_completion
-  [[ ! -f "$c/KORAX/TELMORA/V0301007" ]] || fail "TELMORA has a marker"
-  for d in ISPF ZERUVADI SAMPJCL VENTACBL; do [[ -f "$c/KORAX/$d/V0301007" ]] || fail "$d not installed"; done
-  grep -q "damaged archive: TELMORA.ZIP" "$c/KORAX/ISPF/DRAVINST.LOG" || fail "log: $(cat "$c/KORAX/ISPF/DRAVINST.LOG")"
+  for d in TELMORA ZERUVADI; do [[ ! -f "$c/KORAX/$d/V0301007" ]] || fail "$d has a marker"; done
+  [[ -z "$(ls -A "$c/KORAX/ZERUVADI")" ]] || fail "ZERUVADI holds $(ls -A "$c/KORAX/ZERUVADI")"
+  for d in ISPF CATALOG SAMPJCL VENTACBL; do [[ -f "$c/KORAX/$d/V0301007" ]] || fail "$d not installed"; done
+  for a in TELMORA ZERUVADI; do
+    grep -q "damaged archive: $a.ZIP" "$c/KORAX/ISPF/DRAVINST.LOG" || fail "log: $(cat "$c/KORAX/ISPF/DRAVINST.LOG")"
+  done
 }
 
 case $scenario in

@@ -1,8 +1,8 @@
 // Our PKUNZIP on archives the test makes with libzip: every entry into the
 // target directory with its permissions, files replaced only with -O, names
 // and links that would lead outside refused, damaged and missing archives
-// reported with their exit codes, an existing file kept when its new data are
-// damaged.
+// reported with their exit codes, and nothing unpacked from an archive with a
+// damaged entry.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -169,17 +169,21 @@ TEST_F(Pkunzip, DamagedAndMissingArchives) {
   EXPECT_EQ(unzip(archive), pkunzip::kArchiveNotFound);
 }
 
-TEST_F(Pkunzip, DamagedDataLeaveTheOldFile) {
+TEST_F(Pkunzip, ADamagedEntryUnpacksNothing) {
+  // The marker comes first and is sound: it must not appear when an entry
+  // after it is damaged, or the installer would count the archive installed.
   const std::string data(3000, 'A');
-  make_zip(archive, {{"FILE", data, S_IFREG | 0644, true}, {"OTHER", "fine"}});
+  make_zip(archive, {{"V0301007", "V0301007\r\n"}, {"FILE", data, S_IFREG | 0644, true}, {"OTHER", "fine"}});
   std::string bytes = read_file(archive);
   bytes[bytes.find(data) + 1000] = 'B';  // the stored data no longer match their CRC
   write_file(archive, bytes);
   write_file(target + "/FILE", "old");
   EXPECT_EQ(unzip(archive), pkunzip::kArchiveDamaged);
   EXPECT_EQ(read_file(target + "/FILE"), "old");
-  EXPECT_EQ(read_file(target + "/OTHER"), "fine");
+  EXPECT_FALSE(fs::exists(target + "/V0301007"));
+  EXPECT_FALSE(fs::exists(target + "/OTHER"));
   EXPECT_NE(messages.find("  Damaged: FILE"), std::string::npos);
+  EXPECT_NE(messages.find("PKUNZIP: damaged archive: ARCHIVE.ZIP"), std::string::npos);
 }
 
 TEST_F(Pkunzip, CommandLine) {
