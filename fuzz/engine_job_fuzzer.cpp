@@ -26,10 +26,12 @@
 // count and files. Left out of both: jobs with a call made to fail (the
 // system may then be unable to tell which file a name is, and the builds
 // make different calls); of the second also failures that depend on the
-// block size, and keys that give no consistent order (E or FL keys of a
-// length other than 4 or 8), whose result may depend on where runs end.
+// block size, and keys that need not give a consistent order (NUM, ZD, STI,
+// E or FL of a length other than 4 or 8), whose result may depend on where
+// runs end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -81,11 +83,26 @@ struct Outcome {
   bool consistent_order = true;  // every key compares as an order
 };
 
+// Whether every key compares as an order, whatever the records hold. Not so:
+// E and FL keys of a length other than 4 or 8 (every compare first-greater),
+// NUM (the first field's first byte decides whether both are EBCDIC), ZD and
+// STI (a field of the "other" sign class compares inverted whatever the
+// second field's class).
 bool orders_consistently(const engine::Engine& engine) {
   for (uint16_t k = 0; k < engine.keys.count; ++k) {
     const engine::SortKey& key = engine.keys.entries[k];
-    if ((key.key_type == engine::KEY_E || key.key_type == engine::KEY_FL) && key.length != 4 && key.length != 8)
-      return false;
+    switch (key.key_type) {
+      case engine::KEY_E:
+      case engine::KEY_FL:
+        if (key.length != 4 && key.length != 8) return false;
+        break;
+      case engine::KEY_NUM:
+      case engine::KEY_ZD:
+      case engine::KEY_STI:
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }
@@ -141,7 +158,9 @@ void check_plain_text_sort(const Job& job, const engine::Engine& e, uint32_t cou
   if (!fuzz::sort_by_keys(e.keys, &records)) return;
   std::string expected;
   for (const std::string& r : records) expected += r;
-  const std::string written = common::testing::read_file(Sandbox::get().file(kOutputNames[job.output]));
+  // An output under another spelling of in1 is in1's file.
+  const char* output_file = job.output >= kOutputSameSpelling ? "in1" : kOutputNames[job.output];
+  const std::string written = common::testing::read_file(Sandbox::get().file(output_file));
   if (count != records.size() || written != expected)
     fuzz::report_fault(what(job, "the job wrote " + std::to_string(count) + " records, " +
                                      std::to_string(written.size()) + " bytes; the reference has " +
@@ -248,6 +267,34 @@ void check_same_file_spellings(const Job& job, const Outcome& first) {
 
 // The other build of the later level, through the other entry when the texts
 // allow it, must end the same way.
+// Where two runs' files part: the first file that differs and the bytes
+// around the first place it differs (told with KORAX_FUZZ_VERBOSE).
+std::string first_difference(const Outcome& a, const Outcome& b) {
+  auto printable = [](std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+      const auto u = static_cast<unsigned char>(c);
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += u >= 0x20 && u < 0x7f ? std::string(1, c) : std::string(hex);
+    }
+    return out;
+  };
+  for (std::size_t i = 0; i < std::max(a.files.size(), b.files.size()); ++i) {
+    if (i >= a.files.size() || i >= b.files.size() || a.files[i].first != b.files[i].first)
+      return "the runs leave other files";
+    const std::string &x = a.files[i].second, &y = b.files[i].second;
+    if (x == y) continue;
+    std::size_t at = 0;
+    while (at < x.size() && at < y.size() && x[at] == y[at]) ++at;
+    const std::size_t from = at < 16 ? 0 : at - 16;
+    return a.files[i].first + " (" + std::to_string(x.size()) + " and " + std::to_string(y.size()) +
+           " bytes) differs at byte " + std::to_string(at) + ":\n  " + printable(std::string_view(x).substr(from, 64)) +
+           "\n  " + printable(std::string_view(y).substr(from, 64));
+  }
+  return "the files are the same";
+}
+
 void check_other_build(const Job& job, const Outcome& first) {
   Job other = job;
   other.variant = job.variant.windows() ? engine::kLaterDos : engine::kLaterWindows;
@@ -261,6 +308,7 @@ void check_other_build(const Job& job, const Outcome& first) {
   if (first.status == second.status &&
       (first.status != 0 || (first.count == second.count && first.files == second.files)))
     return;
+  if (fuzz::verbose()) std::fprintf(stderr, "%s\n", first_difference(first, second).c_str());
   fuzz::report_fault(what(job, "status " + std::to_string(first.status) + " count " + std::to_string(first.count)) +
                      ", but " +
                      what(other, "status " + std::to_string(second.status) + " count " + std::to_string(second.count) +
