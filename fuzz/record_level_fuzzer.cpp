@@ -89,6 +89,9 @@ class Caller {
         released_.emplace_back(record);
         break;
       case State::unknown:
+        // A sort whose RETURN failed is still open: any status but 0 (262,
+        // or 261 when it had ended after all) leaves it closed.
+        if (status != 0) state_ = State::closed;
         break;
     }
   }
@@ -117,6 +120,7 @@ class Caller {
         state_ = State::unknown;
         return false;
       case State::unknown:
+        if (status == STATUS_NOT_OPEN || status == STATUS_END_OF_DATA) state_ = State::closed;
         return status == 0;
     }
     return false;
