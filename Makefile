@@ -75,10 +75,10 @@ fuzz-build:
 fuzz-replay: fuzz-build
 	fuzz/run $(FUZZ_BUILD) replay
 
-# Each target for FUZZ_SECONDS on FUZZ_JOBS workers; what it finds is listed
-# and kept under $(FUZZ_BUILD)/fuzz-artifacts.
+# Each target (or those FUZZ_TARGETS names) for FUZZ_SECONDS on FUZZ_JOBS
+# workers; what it finds is listed and kept under $(FUZZ_BUILD)/fuzz-artifacts.
 fuzz: deps fuzz-build
-	fuzz/run $(FUZZ_BUILD) fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	fuzz/run $(FUZZ_BUILD) fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(FUZZ_TARGETS)
 
 # The sample job runs in a copy under the build directory, so that its
 # output (SORT01.OUT) and work files stay out of the source tree.
