@@ -265,8 +265,6 @@ void check_same_file_spellings(const Job& job, const Outcome& first) {
                                      (same_files ? "" : ", and the files differ")));
 }
 
-// The other build of the later level, through the other entry when the texts
-// allow it, must end the same way.
 // Where two runs' files part: the first file that differs and the bytes
 // around the first place it differs (told with KORAX_FUZZ_VERBOSE).
 std::string first_difference(const Outcome& a, const Outcome& b) {
@@ -295,6 +293,8 @@ std::string first_difference(const Outcome& a, const Outcome& b) {
   return "the files are the same";
 }
 
+// The other build of the later level, through the other entry when the texts
+// allow it, must end the same way.
 void check_other_build(const Job& job, const Outcome& first) {
   Job other = job;
   other.variant = job.variant.windows() ? engine::kLaterDos : engine::kLaterWindows;
