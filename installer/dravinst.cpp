@@ -59,6 +59,13 @@ constexpr std::string_view kCompleted = "DRAVINST COMPLETED.";
 constexpr std::string_view kTerminated = "DRAVINST TERMINATED";
 constexpr std::string_view kAborted = "DRAVINST ABORTED";
 
+// A line number of the template as its three digits, leading zeros kept.
+void put_line_number(Area<3>& to, int number) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  std::copy_n(digits, to.size(), to.begin());
+}
+
 }  // namespace
 
 Dravinst::Dravinst() {
@@ -117,8 +124,8 @@ Dravinst::Dravinst() {
       const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
       entry.status = STARTUP_NEW;
       entry.kind = family.kind;
-      std::snprintf(entry.first_line.data(), 4, "%03d", lines.first);
-      std::snprintf(entry.last_line.data(), 4, "%03d", lines.last);
+      put_line_number(entry.first_line, lines.first);
+      put_line_number(entry.last_line, lines.last);
       put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
     }
   d.startup_template = built_in_template();
