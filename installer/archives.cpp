@@ -53,7 +53,7 @@ void Dravinst::select_archives() {
     if (a.status != ARCHIVE_SELECTED) continue;
     join_text(d.work_path, {TextPart::variable(d.directories.entry(protection.directory).path),
                             TextPart::literal(protection.file)});
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
+    const bool exists = rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
     if (exists && p.install_type == INSTALL_TYPE_UPDATE) a.status = ARCHIVE_PROTECTED;
   }
 }
@@ -157,14 +157,14 @@ void Dravinst::copy_unzip_tool() {
   if (ispf.status == DIR_NOT_CREATED) abort_installation(kDirectoryError);
 
   join_text(d.work_path, {TextPart::variable(ispf.path), TextPart::literal("\\PKUNZIP.EXE")});
-  call_routine("CBL_DELETE_FILE", {item_of(d.work_path)});
+  rt_call("CBL_DELETE_FILE", {item_of(d.work_path)});
 
   join_text(d.command_text, {TextPart::literal("XCOPY "), TextPart::variable(d.install_disk_file),
                              TextPart::literal(" "), TextPart::variable(ispf.path), TextPart::literal(" /V >> "),
                              TextPart::variable(ispf.path), TextPart::literal("\\DRAVINST.LOG")});
   run_command();
 
-  const bool copied = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
+  const bool copied = rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
   if (!copied || d.command_result != 0) abort_installation(kCopyError);
 }
 
@@ -199,7 +199,7 @@ void Dravinst::install_archive(int i) {
   // A marker left by an earlier installation must not count.
   join_text(d.work_path,
             {TextPart::variable(dir.path), TextPart::literal("\\"), TextPart::variable(d.install_version_id)});
-  call_routine("CBL_DELETE_FILE", {item_of(d.work_path)});
+  rt_call("CBL_DELETE_FILE", {item_of(d.work_path)});
 
   // The command text is wide enough for the longest paths (123 characters),
   // so that the log's name at its end is never cut off.
@@ -213,14 +213,14 @@ void Dravinst::install_archive(int i) {
     a.status = ARCHIVE_RUN_ERROR;
     return;
   }
-  if (call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) != 0) a.status = ARCHIVE_FAILED;
+  if (rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) != 0) a.status = ARCHIVE_FAILED;
 }
 
 void Dravinst::wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step) {
   InstallerData& d = *d_;
   for (;;) {
     show_step(kChecking);
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(file)}) == 0;
+    const bool exists = rt_call("CBL_CHECK_FILE_EXIST", {item_of(file)}) == 0;
     show_step(kNoStatus);
     if (exists) return;
     d.insert_disk_prompt[12] = disk;

@@ -218,15 +218,15 @@ void Dravinst::initialise_installer() {
 void Dravinst::read_start_location() {
   InstallerData& d = *d_;
   put_padded(d.start_location, "?:\\");
-  call_routine("PC_READ_DRIVE", {item_of(std::span(d.start_location).first(1))});
+  rt_call("PC_READ_DRIVE", {item_of(std::span(d.start_location).first(1))});
   uint8_t length[2] = {0, 53};  // most significant byte first
-  call_routine("CBL_READ_DIR", {item_of(std::span(d.start_location).subspan(3)), rt::item(length)});
+  rt_call("CBL_READ_DIR", {item_of(std::span(d.start_location).subspan(3)), rt::item(length)});
 }
 
 void Dravinst::scan_subdirectory_switch() {
   InstallerData& d = *d_;
   rt::rt_accept_command_line(item_of(d.command_text));
-  call_routine("CBL_TOUPPER", {item_of(d.command_text)});
+  rt_call("CBL_TOUPPER", {item_of(d.command_text)});
   const Area<kCommandTextWidth>& c = d.command_text;
   for (std::size_t i = 0; i < 10; ++i) {
     if (c[i] == '/' && c[i + 1] == 'D' && (c[i + 2] == ' ' || c[i + 2] == '/')) {
@@ -279,7 +279,7 @@ void Dravinst::complete_installation() {
   // its result in RETURN-CODE, which becomes the exit code.
   DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
   set_drive(ispf.path[0]);
-  call_routine("CBL_CHANGE_DIR", {item_of(ispf.path)});
+  rt_call("CBL_CHANGE_DIR", {item_of(ispf.path)});
 }
 
 // ----- prompts -----
@@ -331,14 +331,10 @@ void Dravinst::key_upper(int row, int column, std::span<char> field) {
   std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
   rt::rt_screen_position(rrcc);
   rt::rt_screen_io_key(item_of(field));
-  call_routine("CBL_TOUPPER", {item_of(field)});
+  rt_call("CBL_TOUPPER", {item_of(field)});
 }
 
-int Dravinst::call_routine(std::string_view name, std::initializer_list<rt::Item> items) {
-  return rt_call(name, rt::Params(items.begin(), items.size()));
-}
-
-int Dravinst::set_drive(char& letter) { return call_routine("PC_SET_DRIVE", {item_of(std::span(&letter, 1))}); }
+int Dravinst::set_drive(char& letter) { return rt_call("PC_SET_DRIVE", {item_of(std::span(&letter, 1))}); }
 
 rt::FileStatus Dravinst::file_operation(rt::FileOperationCode op) { return rt::rt_file_operation(op, file_); }
 

@@ -16,7 +16,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
@@ -131,8 +130,6 @@ class Dravinst : public rt::Module {
   }
   // Keys the field in place, then upper-cases it with CBL_TOUPPER.
   void key_upper(int row, int column, std::span<char> field);
-  // A library routine by name: its result, which is also RETURN-CODE.
-  int call_routine(std::string_view name, std::initializer_list<rt::Item> items);
   int set_drive(char& letter);
   rt::FileStatus file_operation(rt::FileOperationCode op);
 
@@ -155,6 +152,8 @@ class Dravinst : public rt::Module {
   // Row 5 of an installation step: "Install ", the file, " to  ", the directory.
   void show_install_row(const Area<15>& file, const Area<30>& directory);
   void advance_startup_row(int entry);
+  // The location save area: "X:\" and the current directory of the drive.
+  void save_current_directory(Area<57>& save, char drive);
 
   rt::WorkingStorage<InstallerData, rt::InitialData::spaces> d_;
   rt::FileControlBlock file_;

@@ -77,7 +77,7 @@ void Dravinst::prepare_startup_files() {
   for (StartupFileEntry& entry : d.startup_files.entries) {
     entry.status = STARTUP_NEW;
     join_text(entry.path, {TextPart::variable(ispf.path), TextPart::literal("\\"), TextPart::variable(entry.name)});
-    if (call_routine("CBL_CHECK_FILE_EXIST", {item_of(entry.path)}) == 0) {
+    if (rt_call("CBL_CHECK_FILE_EXIST", {item_of(entry.path)}) == 0) {
       entry.status = STARTUP_EXISTS;
       if (d.parameters.install_type == INSTALL_TYPE_UPDATE && is_protected_kind(entry.kind))
         entry.status = STARTUP_PROTECTED;
