@@ -237,7 +237,7 @@ void Dravinst::show_install_row(const Area<15>& file, const Area<30>& directory)
 
 void Dravinst::run_command() {
   InstallerData& d = *d_;
-  rt::rt_display_command_line(std::span(reinterpret_cast<const uint8_t*>(d.command_text.data()), d.command_text.size()));
+  rt::rt_display_command_line(view(d.command_text));
   rt::rt_x91(rt::item(d.command_result), rt::item(d.command_function), rt::item(d.command_parameter));
 }
 

@@ -90,7 +90,6 @@ void Dravinst::create_directory_entry(int number) {
   work.drive = target.drive;
   work.directory = target.directory;
   work.subdirectory = target.subdirectory;
-  work.status = entry.status;
   work.leaf = entry.name;
   create_directory(work);
   entry.status = work.status;

@@ -3,7 +3,6 @@
 #include "dravinst.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "command_processor.h"
 #include "console.h"
@@ -89,13 +88,11 @@ Dravinst::Dravinst() {
   put_padded(p.previous_editor_option, "KORAX");
   put_padded(p.editor_option, "KORAX");
 
-  d.directories.count = static_cast<uint8_t>(kDirectoryNames.size());
   for (std::size_t i = 0; i < kDirectoryNames.size(); ++i) {
     d.directories.entries[i].status = DIR_MISSING;
     put_padded(d.directories.entries[i].name, kDirectoryNames[i]);
   }
 
-  d.archives.count = static_cast<uint8_t>(kArchiveRows.size());
   for (std::size_t i = 0; i < kArchiveRows.size(); ++i) {
     ArchiveEntry& a = d.archives.entries[i];
     const ArchiveRow& row = kArchiveRows[i];
@@ -109,7 +106,6 @@ Dravinst::Dravinst() {
 
   StartupFileTable& t = d.startup_files;
   t.group_starts = {1, 5, 9, 12};
-  t.count = kStartupFileCount;
   struct Family {
     char kind;
     std::string_view extension;
