@@ -14,10 +14,10 @@ namespace {
 
 using rt::ScreenTone;
 
-constexpr int kStatusColumn = 62;
 constexpr std::string_view kChecking = "checking  . . . . .";
 constexpr std::string_view kInstalling = "installing  . . . .";
-constexpr std::string_view kNoStatus = "                   ";
+constexpr std::string_view kInstallVerb = "Install ";
+constexpr std::string_view kBypassVerb = "Bypass  ";
 
 // The files whose presence in an update keeps an archive from being unpacked
 // over the user's data.
@@ -32,8 +32,6 @@ constexpr Protection kProtections[] = {
     {7, 7, "\\ISPCATLG.DAT"},
     {11, kVentacblDirectory, "\\MFAPPLS.DAT"},
 };
-
-std::string status_text(std::string_view text) { return padded_text(text, 19); }
 
 }  // namespace
 
@@ -69,10 +67,7 @@ void Dravinst::show_archive_row(int i) {
   const DirectoryEntry& dir = d.directories.entry(a.directory());
   const int row = 2 + i;
   const bool bypassed = a.status == ARCHIVE_BYPASSED || a.status == ARCHIVE_PROTECTED;
-  show(row, 1, bypassed ? "Bypass  " : "Install ");
-  show(row, 9, a.archive_path);
-  show(row, 24, " to  ");
-  show(row, 29, dir.path);
+  show_install_row(row, bypassed ? kBypassVerb : kInstallVerb, a.archive_path, dir.path);
   const char type = d.parameters.install_type;
   switch (a.status) {
     case ARCHIVE_SELECTED:
@@ -148,7 +143,7 @@ void Dravinst::copy_unzip_tool() {
   wait_for_disk_file(d.install_disk_file, '1', [&](std::string_view status) {
     show_title_screen();
     show(3, 1, "Install Disk 1");
-    show_install_row(d.install_disk_file, ispf.path);
+    show_install_row(5, kInstallVerb, d.install_disk_file, ispf.path);
     show(5, kStatusColumn, status);
   });
   show(5, kStatusColumn, kInstalling);
@@ -183,7 +178,7 @@ void Dravinst::install_archive(int i) {
     show_title_screen();
     show(3, 1, "Install Disk ");
     show(3, 14, std::string_view(&a.disk_number, 1));
-    show_install_row(a.archive_path, dir.path);
+    show_install_row(5, kInstallVerb, a.archive_path, dir.path);
     show(5, kStatusColumn, status);
   });
   show(5, kStatusColumn, kInstalling);
@@ -228,11 +223,11 @@ void Dravinst::wait_for_disk_file(Area<15>& file, char disk, const std::function
   }
 }
 
-void Dravinst::show_install_row(const Area<15>& file, const Area<30>& directory) {
-  show(5, 1, "Install ");
-  show(5, 9, file);
-  show(5, 24, " to  ");
-  show(5, 29, directory);
+void Dravinst::show_install_row(int row, std::string_view verb, const Area<15>& file, const Area<30>& directory) {
+  show(row, 1, verb);
+  show(row, 9, file);
+  show(row, 24, " to  ");
+  show(row, 29, directory);
 }
 
 void Dravinst::run_command() {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "installer_state.h"
@@ -42,6 +43,13 @@ inline constexpr std::string_view kContinuePrompt = "Press ENTER to CONTINUE, ty
 inline constexpr std::string_view kVersionError = "Invalid or unsupported version (fatal)";
 inline constexpr std::string_view kDirectoryError = "Directory error (fatal)";
 inline constexpr std::string_view kCopyError = "Copy failed (fatal)";
+
+// Column 62 of a row holds its status, 19 characters wide.
+inline constexpr int kStatusColumn = 62;
+inline constexpr std::size_t kStatusWidth = 19;
+inline constexpr std::string_view kNoStatus = "                   ";
+static_assert(kNoStatus.size() == kStatusWidth);
+inline std::string status_text(std::string_view text) { return padded_text(text, kStatusWidth); }
 
 // A character area as a parameter passed by reference.
 inline rt::Item item_of(std::span<char> area) {
@@ -149,8 +157,9 @@ class Dravinst : public rt::Module {
   // is on the install drive and, while it is not, the prompt for the disk
   // that holds it, after which the step starts again.
   void wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step);
-  // Row 5 of an installation step: "Install ", the file, " to  ", the directory.
-  void show_install_row(const Area<15>& file, const Area<30>& directory);
+  // A row of an archive list or installation step: the verb ("Install " or
+  // "Bypass  "), the file, " to  ", the directory.
+  void show_install_row(int row, std::string_view verb, const Area<15>& file, const Area<30>& directory);
   void advance_startup_row(int entry);
   // The location save area: "X:\" and the current directory of the drive.
   void save_current_directory(Area<57>& save, char drive);

@@ -13,10 +13,6 @@ namespace {
 
 using rt::ScreenTone;
 
-constexpr int kStatusColumn = 62;
-
-std::string status_text(std::string_view text) { return padded_text(text, 19); }
-
 bool is_protected_kind(char kind) { return kind == KIND_DOS_BATCH || kind == KIND_OS2_COMMAND; }
 
 // Copies `count` characters of a value into a line from a column (from 1).
