@@ -160,7 +160,10 @@ class Dravinst : public rt::Module {
   // A row of an archive list or installation step: the verb ("Install " or
   // "Bypass  "), the file, " to  ", the directory.
   void show_install_row(int row, std::string_view verb, const Area<15>& file, const Area<30>& directory);
-  void advance_startup_row(int entry);
+  // The row of a start-up file in the preview, the tailoring and the results.
+  int startup_row(int entry) const;
+  // The column-62 status of a start-up file.
+  void show_startup_status(int row, const StartupFileEntry& entry);
   // The location save area: "X:\" and the current directory of the drive.
   void save_current_directory(Area<57>& save, char drive);
 

@@ -154,7 +154,6 @@ struct InstallerData {
   StartupFileTable startup_files;
   StartupTemplate startup_template;
   Area<120> join_work;
-  int list_row;
 
   // --- the installer's one file ---
   Area<120> file_record;
