@@ -105,16 +105,18 @@ Dravinst::Dravinst() {
   d.command_parameter = 0;
 
   StartupFileTable& t = d.startup_files;
-  t.group_starts = {1, 5, 9, 12};
   struct Family {
     char kind;
     std::string_view extension;
     int procedures;  // KORAXXMH is for DOS only
   };
-  constexpr Family kFamilies[] = {
-      {KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}};
+  constexpr std::array<Family, 4> kFamilies{
+      {{KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}}};
+  static_assert(kFamilies.size() == std::tuple_size_v<decltype(t.group_starts)>);
   std::size_t e = 0;
-  for (const Family& family : kFamilies)
+  for (std::size_t f = 0; f < kFamilies.size(); ++f) {
+    const Family& family = kFamilies[f];
+    t.group_starts[f] = static_cast<uint16_t>(e + 1);
     for (int k = 0; k < family.procedures; ++k, ++e) {
       StartupFileEntry& entry = t.entries[e];
       const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
@@ -124,6 +126,7 @@ Dravinst::Dravinst() {
       put_line_number(entry.last_line, lines.last);
       put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
     }
+  }
   d.startup_template = built_in_template();
   d.files_attached = 'N';
 }
