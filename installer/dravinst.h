@@ -142,6 +142,8 @@ class Dravinst : public rt::Module {
   rt::FileStatus file_operation(rt::FileOperationCode op);
 
  private:
+  // The text over the prompt line, the ending below it, and the end of the run.
+  [[noreturn]] void end_installation(std::string_view text, std::string_view ending);
   // The prompt routines: the text, whether "R" is an answer.
   void prompt(std::string_view text, bool reenter_accepted);
   // A drive field at column 38: blank is set back to the default and refused.
