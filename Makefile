@@ -92,9 +92,10 @@ demo: deps all
 # The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
 # Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL,
 # which `make windows` builds first; without that file COBWIN.ZIP carries a
-# short text instead).
+# short text instead). The path goes into the cache on every run, so that a
+# run without ZEMBAK_DLL goes back to the default.
 disks: deps configure $(if $(ZEMBAK_DLL),,windows)
-	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
+	cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(or $(ZEMBAK_DLL),$(WIN_BUILD)/bin/ZEMBAK.DLL))
 	cmake --build $(BUILD) --target disks -j $(JOBS)
 
 clean:
