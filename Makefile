@@ -34,7 +34,7 @@ deps:
 check-includes:
 	@scripts/check-includes || { echo 'include through "../": name the include directory in CMake instead' >&2; exit 1; }
 
-test: deps check-includes all windows
+test: deps check-includes all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) windows-test
 	$(MAKE) sanitize
