@@ -13,34 +13,14 @@
 #include <span>
 #include <vector>
 
+#include "file_descriptor.h"
+
 namespace pkunzip {
 
 namespace {
 
-// A file descriptor that is closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    std::swap(fd_, other.fd_);
-    return *this;
-  }
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now; false when closing failed (a write that did not reach the disk).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using common::FileDescriptor;
+using common::write_all;
 
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -85,33 +65,22 @@ enum class Outcome { unpacked, skipped, damaged };
 
 // Opens the directories below base one by one, making those that are
 // missing, and never through a symbolic link.
-Descriptor open_directories(int base, const std::vector<std::string>& parts, std::size_t count, std::string& why) {
-  Descriptor dir(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+FileDescriptor open_directories(int base, const std::vector<std::string>& parts, std::size_t count, std::string& why) {
+  FileDescriptor dir(::fcntl(base, F_DUPFD_CLOEXEC, 0));
   for (std::size_t i = 0; i < count && dir.ok(); ++i) {
     if (::mkdirat(dir.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
       why = parts[i] + ": " + std::strerror(errno);
-      return Descriptor();
+      return FileDescriptor();
     }
-    Descriptor next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    FileDescriptor next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.ok()) {
       why = parts[i] + ": not a directory";
-      return Descriptor();
+      return FileDescriptor();
     }
     dir = std::move(next);
   }
   if (!dir.ok()) why = std::strerror(errno);
   return dir;
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // An entry's details; a message names the entry when they cannot be read.
@@ -190,10 +159,10 @@ Outcome Extractor::extract(zip_uint64_t index) {
   const std::vector<std::string> parts = name_parts(name);
   std::string why;
   if (directory) {
-    Descriptor dir = open_directories(target_, parts, parts.size(), why);
+    FileDescriptor dir = open_directories(target_, parts, parts.size(), why);
     return dir.ok() ? Outcome::unpacked : report("Failed", name, why, Outcome::skipped);
   }
-  Descriptor dir = open_directories(target_, parts, parts.size() - 1, why);
+  FileDescriptor dir = open_directories(target_, parts, parts.size() - 1, why);
   if (!dir.ok()) return report("Failed", name, why, Outcome::skipped);
   const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method == ZIP_CM_STORE;
   return write_file(index, name, dir.get(), parts.back(), mode, stored);
@@ -208,7 +177,7 @@ Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int d
   }
 
   const std::string temporary = "." + leaf + ".pkunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_);
-  Descriptor file(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  FileDescriptor file(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!file.ok()) return report("Failed", name, std::strerror(errno), Outcome::skipped);
   auto discard = [&](std::string_view what, const std::string& why, Outcome outcome) {
     file.close();
@@ -275,7 +244,7 @@ int extract_archive(const std::string& archive_path, const std::string& director
     message(out, "PKUNZIP: archive not found: " + shown);
     return kArchiveNotFound;
   }
-  Descriptor target(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor target(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!target.ok()) {
     message(out, "PKUNZIP: target directory not found: " + directory);
     return kArchiveNotFound;
