@@ -15,6 +15,7 @@
 #include "qxsort_panels.h"
 #include "screen.h"
 #include "smfcb.h"
+#include "start_run.h"
 
 namespace sortutil {
 
