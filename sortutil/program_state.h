@@ -145,7 +145,6 @@ struct SortcntlState {
   bool value_open = false;
   bool value_closed = false;
   uint16_t connector_index = 0;
-  StatementKind statement_kind = StatementKind::none;
   SumPart sum_part = SumPart::absent;
   uint16_t sum_last_entry = 0;            // SUM fields are the entries n+1..sum_last_entry
   bool condition_emission_ended = false;  // an empty condition entry ended the emission

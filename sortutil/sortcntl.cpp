@@ -677,11 +677,11 @@ void Pvltrix::read_sortcntl_step() {
 void Pvltrix::translate_statement() {
   if (s_.file_record[0] == '*') return;  // a comment
   if (search_text(s_.file_record, " FIELDS=")) {
-    classify_statement();
-    switch (s_.cntl.statement_kind) {
+    const StatementKind kind = classify_statement();
+    switch (kind) {
       case StatementKind::sort:
       case StatementKind::merge:
-        translate_sort_or_merge();
+        translate_sort_or_merge(kind);
         return;
       case StatementKind::sum_fields:
         translate_sum_fields();
@@ -698,9 +698,9 @@ void Pvltrix::translate_statement() {
   if (include || search_text(s_.file_record, "OMIT ")) translate_include_or_omit(include);
 }
 
-void Pvltrix::translate_sort_or_merge() {
+void Pvltrix::translate_sort_or_merge(StatementKind kind) {
   SortcntlState& c = s_.cntl;
-  s_.operation_letter = c.statement_kind == StatementKind::sort ? 'S' : 'M';
+  s_.operation_letter = kind == StatementKind::sort ? 'S' : 'M';
   c.list_done = false;
   start_field_list();
   c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
@@ -727,16 +727,12 @@ void Pvltrix::translate_include_or_omit(bool include) {
   emit_conditions(*this);
 }
 
-void Pvltrix::classify_statement() {
-  SortcntlState& c = s_.cntl;
-  c.statement_kind = StatementKind::none;
-  if (search_text(s_.file_record, " SORT "))
-    c.statement_kind = StatementKind::sort;
-  else if (search_text(s_.file_record, " MERGE "))
-    c.statement_kind = StatementKind::merge;
-  else if (search_text(s_.file_record, " SUM "))
-    c.statement_kind =
-        search_text(s_.file_record, " FIELDS=NONE") ? StatementKind::sum_none : StatementKind::sum_fields;
+StatementKind Pvltrix::classify_statement() {
+  if (search_text(s_.file_record, " SORT ")) return StatementKind::sort;
+  if (search_text(s_.file_record, " MERGE ")) return StatementKind::merge;
+  if (search_text(s_.file_record, " SUM "))
+    return search_text(s_.file_record, " FIELDS=NONE") ? StatementKind::sum_none : StatementKind::sum_fields;
+  return StatementKind::none;
 }
 
 void Pvltrix::take_format_option() {
