@@ -289,8 +289,8 @@ bool field_list_end(Pvltrix& p) {
   return true;
 }
 
-// Step 1 of every list step: the next record, when the list goes on there.
-// False when the data set has ended.
+// What every list step does first: reads the next record when the list goes
+// on there. False when the data set has ended.
 bool continue_on_next_record(Pvltrix& p) {
   SortcntlState& c = p.state().cntl;
   if (!c.need_next_record) return true;
