@@ -154,17 +154,12 @@ struct SortcntlState {
   std::array<char, 20> condition_prefix{};
   uint16_t condition_prefix_length = 0;
   std::array<char, 2> default_format{};  // zero bytes until a FORMAT= is read
-  // Set by a FORMAT= option, read once the data set was read: '1' emits the
+  // Set by a FORMAT= option, read once the data set was read: emits the
   // SORT/MERGE fields or the conditions again with the new default format.
-  char reemit_sort_fields = 0;
-  char reemit_conditions = 0;
+  bool reemit_sort_fields = false;
+  bool reemit_conditions = false;
   std::array<char, 501> work_text{};
   uint16_t write_pointer = 0;
-
-  bool sort_fields_to_reemit() const { return reemit_sort_fields == '1'; }
-  bool conditions_to_reemit() const { return reemit_conditions == '1'; }
-  void set_reemit_sort_fields(bool on) { reemit_sort_fields = on ? '1' : '0'; }
-  void set_reemit_conditions(bool on) { reemit_conditions = on ? '1' : '0'; }
 };
 
 struct ProgramState {

@@ -755,9 +755,9 @@ void Pvltrix::take_format_option() {
     // A FORMAT= met in an INCLUDE statement comes after the keys were
     // emitted; one met anywhere else may come after the conditions were.
     if (c.in_include_statement)
-      c.set_reemit_sort_fields(true);
+      c.reemit_sort_fields = true;
     else
-      c.set_reemit_conditions(true);
+      c.reemit_conditions = true;
     s_.search.set_field(se::function_code, "RS");
     rt_call("ABSEARCH", {s_.search.item()});
     if (deleted) return;
@@ -1033,13 +1033,13 @@ void Pvltrix::emit_condition(uint16_t i) {
 void Pvltrix::reemit_after_read() {
   SortcntlState& c = s_.cntl;
   // The SUM part is rebuilt after the keys, so that it is not lost.
-  if (c.sort_fields_to_reemit() && c.sort_field_count > 0) {
+  if (c.reemit_sort_fields && c.sort_field_count > 0) {
     emit_sort_fields(*this);
     if (c.sum_part != SumPart::absent) emit_sum_part(*this);
   }
   // Conditions of an earlier pass do not reach the engine when this data set
   // has none, so they are not tested again either.
-  if (c.conditions_to_reemit() && s_.conditions_present != 0) emit_conditions(*this);
+  if (c.reemit_conditions && s_.conditions_present != 0) emit_conditions(*this);
 }
 
 }  // namespace sortutil

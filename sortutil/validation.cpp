@@ -130,8 +130,8 @@ void Pvltrix::validate_parameters() {
   s_.set_dataset_missing(false);
   s_.set_read_done(false);
   s_.set_first_read(true);
-  s_.cntl.set_reemit_sort_fields(false);
-  s_.cntl.set_reemit_conditions(false);
+  s_.cntl.reemit_sort_fields = false;
+  s_.cntl.reemit_conditions = false;
   while (!s_.reading_done()) read_sortcntl_step();
   if (s_.dataset_is_missing()) flag_error(sortcntl_dsn, "SORTCNTL DATASET EMPTY");
   file_operation(rt::FILE_CLOSE);
