@@ -388,20 +388,21 @@ class TerminalScreen : public ScreenDevice {
     }
     std::array<uint8_t, 4> bytes{first};
     std::size_t have = 1;
+    bool more_can_come = true;
     for (;;) {
-      Utf8Decoded decoded = decode_utf8(std::span<const uint8_t>(bytes.data(), have));
-      if (decoded.kind == Utf8Decoded::Kind::character) return key_from_character(decoded.character);
-      if (decoded.kind == Utf8Decoded::Kind::incomplete) {
+      const Utf8Key typed = key_from_utf8(std::span<const uint8_t>(bytes.data(), have), more_can_come);
+      if (typed.length == 0) {
         int input = next_input(kKeyPollMilliseconds);
         if (input != ERR && input <= 0xFF) {
           bytes[have++] = static_cast<uint8_t>(input);
-          continue;
+        } else {
+          if (input != ERR) replay_.push_front(input);
+          more_can_come = false;
         }
-        // The character stops short: its first byte is the bad one.
-        if (input != ERR) replay_.push_front(input);
+        continue;
       }
-      for (std::size_t k = have; k-- > 1;) replay_.push_front(bytes[k]);
-      return KeyStroke{};
+      for (std::size_t k = have; k-- > typed.length;) replay_.push_front(bytes[k]);
+      return typed.key;
     }
   }
 
