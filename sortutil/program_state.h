@@ -162,6 +162,10 @@ struct SortcntlState {
   uint16_t write_pointer = 0;
 };
 
+// One InputSlot of ProgramState::input_list: a SORTIN name of 44 characters,
+// then room for the "+ " that joins it to the next.
+inline constexpr std::size_t kInputSlotWidth = 46;
+
 struct ProgramState {
   // --- the main program (start, options, panel loop) ---
   std::array<char, 122> command_line{};
@@ -194,7 +198,8 @@ struct ProgramState {
   panels::SearchEditBlock search;
 
   // --- validation and engine texts ---
-  std::array<char, 230> input_list{};  // five InputSlots of 46, then the EngineInputList
+  // Five InputSlots, then the EngineInputList.
+  std::array<char, kSortinFields.size() * kInputSlotWidth> input_list{};
   uint16_t input_slot_count = 0;
   // The EngineOutputName: the 44 characters of the SORTOUT name, then room
   // for its '/' and NUL, so that a name of 44 characters reaches the engine

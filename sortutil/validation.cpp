@@ -12,8 +12,6 @@ namespace sortutil {
 
 namespace {
 
-constexpr std::size_t kInputSlotWidth = 46;
-
 bool all_blank(std::span<const char> text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
