@@ -6,10 +6,12 @@
 
 namespace engine {
 
-Engine::~Engine() {
+// A record-level sort still open when its engine goes (a program that ends
+// without CLOSE) is abandoned as an OPEN over it abandons it.
+Engine::~Engine() { give_back_held_resources(); }
+
+void Engine::give_back_held_resources() {
   close_job_files();
-  // A record-level sort still open when its engine goes (a program that
-  // ends without CLOSE) is abandoned as an OPEN over it abandons it.
   if (conflict[FLAG_RECORD_LEVEL]) delete_run_work_files();
   release_sort_memory();
   release_probe_file();
@@ -20,15 +22,6 @@ namespace {
 uint32_t text_length(const char* text) { return text == nullptr ? 0 : static_cast<uint32_t>(std::strlen(text)); }
 
 const uint8_t* bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
-
-// A name of the texts as a C string; false for an empty name or one too long
-// for the name buffer, which names no file the job could open.
-bool copy_file_name(const uint8_t* text, uint32_t length, char (&out)[kFileNameSize]) {
-  if (text == nullptr || length == 0 || length >= kFileNameSize) return false;
-  std::memcpy(out, text, length);
-  out[length] = 0;
-  return true;
-}
 
 }  // namespace
 
@@ -142,10 +135,7 @@ void Engine::reset_engine_state() {
   // Whatever a record-level sort that was never closed still holds (files,
   // run work files on disk, memory, its claim on a base name) is given back
   // before the state forgets it.
-  close_job_files();
-  if (conflict[FLAG_RECORD_LEVEL]) delete_run_work_files();
-  release_sort_memory();
-  release_probe_file();
+  give_back_held_resources();
 
   // Everything but the caller's texts and references starts afresh.
   EngineState keep = *this;
@@ -205,7 +195,7 @@ bool Engine::check_output_not_input() {
   // for; an output that does not exist yet is none of the inputs.
   char name[kFileNameSize];
   FileIdentity output_file;
-  const bool output_exists = copy_file_name(output_name, output_name_length, name) &&
+  const bool output_exists = output_name_length != 0 && copy_file_name(output_name, output_name_length, name) &&
                              services_.identify_file(name, &output_file);
   do {
     if (token_length == output_name_length &&
@@ -213,7 +203,8 @@ bool Engine::check_output_not_input() {
       return fail(STATUS_OUTPUT_IS_INPUT);
     }
     FileIdentity input_file;
-    if (output_exists && copy_file_name(token, token_length, name) && services_.identify_file(name, &input_file) &&
+    if (output_exists && token_length != 0 && copy_file_name(token, token_length, name) &&
+        services_.identify_file(name, &input_file) &&
         input_file == output_file) {
       return fail(STATUS_OUTPUT_IS_INPUT);
     }

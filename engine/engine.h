@@ -12,6 +12,7 @@
 // Engine is made.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,16 @@ inline constexpr int kConflictFlagCount = 20;
 inline constexpr int kFileNameSize = 264;       // one name buffer, NUL included
 inline constexpr int kWorkDirectorySize = 50;   // 49 characters and a NUL
 inline constexpr uint32_t kWorkRecordHeaderSize = 6;
+
+// A name of the texts as a C string in a name buffer; false for no name or
+// one too long for the buffer, which is refused rather than cut short (a
+// shorter name would open another file).
+inline bool copy_file_name(const uint8_t* text, uint32_t length, char (&out)[kFileNameSize]) {
+  if (text == nullptr || length >= kFileNameSize) return false;
+  std::copy(text, text + length, out);
+  out[length] = 0;
+  return true;
+}
 
 // DOS share modes of a read-only open (SystemServices::open_read).
 inline constexpr uint16_t kShareCompatibility = 0x00;
@@ -134,7 +145,6 @@ enum class PrefixRule : uint8_t {
 
 struct ComparePlan {
   uint8_t plain = 0;  // every key is a PlainKey
-  uint16_t plain_count = 0;
   std::array<PlainKey, kMaxSortKeys> plain_keys{};
   uint32_t whole_length = 0;  // a record at least this long holds every plain key whole
   PrefixRule prefix_rule = PrefixRule::none;
@@ -356,8 +366,6 @@ struct EngineState {
   uint32_t descriptor_capacity = 0;
   uint32_t descriptor_count = 0;
   uint8_t descriptors_full = 0;
-  SortEntry* sort_entries = nullptr;  // descriptor_capacity entries, behind the descriptors
-  SortEntry* sort_scratch = nullptr;  // as many again, behind the entries
   uint8_t* output_buffer = nullptr;
   uint32_t output_buffer_size = 0;
   uint32_t output_buffer_used = 0;
@@ -443,6 +451,9 @@ class Engine : public EngineState {
   uint16_t run_entry_job(uint32_t* count, uint16_t* status_out);
   // Closes every file the job still holds (after a failure), leaving the status alone.
   void close_job_files();
+  // Gives back what a job or an abandoned record-level sort still holds: its
+  // files, its run work files on disk, its memory and its probe file.
+  void give_back_held_resources();
 
   // ----- handle probe and work-file names -----
   bool probe_handles();

@@ -26,10 +26,7 @@ bool Engine::next_input_name() {
 }
 
 bool Engine::open_input_file() {
-  // A name that does not fit the name buffer cannot be opened.
-  if (token == nullptr || token_length >= kFileNameSize) return fail();
-  std::memcpy(file_name, token, token_length);
-  file_name[token_length] = 0;
+  if (!copy_file_name(token, token_length, file_name)) return fail();
   // The earlier level has no OPEN statement, and the Windows build does not
   // use it: their inputs open in compatibility mode.
   input_handle = services_.open_read(file_name, variant_.opens_with_share_modes() ? share_mode : kShareCompatibility);
@@ -362,13 +359,17 @@ void Engine::sort_run() {
     return;
   }
   if (descriptor_count < 2) return;
-  if (compare_plan.prefix_rule == PrefixRule::none || sort_entries == nullptr) {
+  if (compare_plan.prefix_rule == PrefixRule::none) {
     sort_elements(descriptors, descriptor_count,
                   [this](const RecordDescriptor& x, const RecordDescriptor& y) { return compare_prepared(x, y) < 0; });
     return;
   }
   // The entries carry the first key's prefix, so that most compares read
   // neither a descriptor nor a record; the descriptors move once at the end.
+  // They, and as many again for the radix sort to work in, live behind the
+  // descriptors in the descriptor array's allocation.
+  SortEntry* const sort_entries = reinterpret_cast<SortEntry*>(descriptors + descriptor_capacity);
+  SortEntry* const sort_scratch = sort_entries + descriptor_capacity;
   uint32_t usable = kPrefixUsable;
   for (uint32_t i = 0; i < descriptor_count; ++i) {
     SortEntry& entry = sort_entries[i];
@@ -382,7 +383,7 @@ void Engine::sort_run() {
                                  descriptors[y.index]) < 0;
   };
   SortEntry* sorted = sort_entries;
-  if (usable && compare_plan.consistent_order && sort_scratch != nullptr) {
+  if (usable && compare_plan.consistent_order) {
     // Every record has a prefix: the prefixes are sorted as numbers, and
     // only records of equal prefixes are compared. This gives the order of
     // any other correct sort only when the compare is a consistent order.

@@ -53,8 +53,6 @@ bool Engine::allocate_sort_memory() {
     descriptor_capacity = area / variant_.descriptor_size();
     descriptors = static_cast<RecordDescriptor*>(
         services_.allocate(static_cast<std::size_t>(descriptor_capacity) * kDescriptorEntryBytes));
-    sort_entries = descriptors == nullptr ? nullptr : reinterpret_cast<SortEntry*>(descriptors + descriptor_capacity);
-    sort_scratch = descriptors == nullptr ? nullptr : sort_entries + descriptor_capacity;
     if (descriptors == nullptr) {
       services_.release(output_buffer);
       output_buffer = nullptr;
@@ -88,8 +86,6 @@ bool Engine::allocate_sort_memory() {
     }
     services_.release(descriptors);
     descriptors = nullptr;
-    sort_entries = nullptr;
-    sort_scratch = nullptr;
     services_.release(output_buffer);
     output_buffer = nullptr;
   }
@@ -119,8 +115,6 @@ void Engine::release_sort_memory() {
   }
   if (descriptors != nullptr) services_.release(descriptors);
   descriptors = nullptr;
-  sort_entries = nullptr;
-  sort_scratch = nullptr;
   if (output_buffer != nullptr) services_.release(output_buffer);
   output_buffer = nullptr;
   if (held_buffer != nullptr) services_.release(held_buffer);

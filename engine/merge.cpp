@@ -41,12 +41,7 @@ void Engine::target_job_output() {
   target_is_output = 1;
   // A name that does not fit the name buffer is left empty, so that
   // creating the output fails (210).
-  if (output_name_length < static_cast<uint32_t>(kFileNameSize) && output_name != nullptr) {
-    std::copy(output_name, output_name + output_name_length, file_name);
-    file_name[output_name_length] = 0;
-  } else {
-    file_name[0] = 0;
-  }
+  if (!copy_file_name(output_name, output_name_length, file_name)) file_name[0] = 0;
 }
 
 bool Engine::choose_run_target() {

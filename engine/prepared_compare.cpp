@@ -132,7 +132,6 @@ void Engine::prepare_record_compare() {
     plan.plain_keys[k] = {offset, key.length, static_cast<uint8_t>(key.order != 0)};
     plan.whole_length = std::max(plan.whole_length, offset + key.length);
   }
-  plan.plain_count = plan.plain ? keys.count : 0;
 
   const SortKey& first = keys.entries[0];
   plan.prefix_rule = prefix_rule_of(first.key_type);
@@ -158,7 +157,7 @@ int Engine::sequence_order(uint32_t a, uint32_t b) const {
 int Engine::compare_prepared(const RecordDescriptor& a, const RecordDescriptor& b) const {
   const ComparePlan& plan = compare_plan;
   if (!plan.plain || a.length < plan.whole_length || b.length < plan.whole_length) return compare_records(a, b);
-  for (uint16_t k = 0; k < plan.plain_count; ++k) {
+  for (uint16_t k = 0; k < keys.count; ++k) {
     const PlainKey& key = plan.plain_keys[k];
     int c = compare_plain_bytes(a.record + key.offset, b.record + key.offset, key.length);
     if (c != 0) return (c > 0) != (key.descending != 0) ? 1 : -1;

@@ -207,7 +207,8 @@ bool Engine::handle_reco() {
   conflict[FLAG_RECO] = 1;
   conflict[FLAG_TXT] = 0;
   if (!read_single_argument(*this, argument_status(9))) return false;
-  fixed_record_length = token_number16();  // 0 accepted
+  // 0 is taken here; validation refuses it unless a FILE(FIX,n) gives a length.
+  fixed_record_length = token_number16();
   return succeed();
 }
 
@@ -332,12 +333,8 @@ bool Engine::handle_alts() {
   const uint16_t status = argument_status(55);
   given[GIVEN_ALTS] = 1;
   if (!read_single_argument(*this, status)) return false;
-  // A name longer than the name buffer is refused, not cut short: a shorter
-  // name would open another file.
-  if (token_length > kFileNameSize - 1) return fail(status);
   char name[kFileNameSize];
-  std::memcpy(name, token, token_length);
-  name[token_length] = 0;
+  if (!copy_file_name(token, token_length, name)) return fail(status);
 
   // Shared with every other open ("deny none"), so that other programs may
   // read and write the file while the engine reads it.

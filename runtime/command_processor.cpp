@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "drives.h"
+#include "file_descriptor.h"
 
 namespace rt {
 
@@ -67,13 +68,8 @@ class Output {
     std::string out(text);
     out += redirected() ? "\r\n" : "\n";
     std::fflush(stdout);
-    std::size_t done = 0;
-    while (done < out.size()) {
-      ssize_t n = ::write(fd_, out.data() + done, out.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;
-      done += static_cast<std::size_t>(n);
-    }
+    // A message that cannot be written is lost; the command goes on.
+    common::write_all(fd_, out.data(), out.size());
   }
 
  private:
@@ -158,39 +154,6 @@ std::string find_program(const std::string& command) {
   return {};
 }
 
-// A file descriptor that is closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now; false when closing failed.
-  bool close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Reads up to size bytes, short only at the end of the file; -1 on failure.
 ssize_t read_full(int fd, char* data, std::size_t size) {
   std::size_t done = 0;
@@ -208,23 +171,23 @@ constexpr std::size_t kCopyChunk = 65536;
 
 // Copies from to to; false on any failure.
 bool copy_file(const std::string& from, const std::string& to, mode_t mode) {
-  Descriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  common::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return false;
-  Descriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  common::FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!out.ok()) return false;
   std::vector<char> buffer(kCopyChunk);
   for (;;) {
     ssize_t n = read_full(in.get(), buffer.data(), buffer.size());
     if (n < 0) return false;
     if (n == 0) break;
-    if (!write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return false;
+    if (!common::write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return false;
   }
   return out.close();
 }
 
 bool same_contents(const std::string& a, const std::string& b) {
-  Descriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
-  Descriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
+  common::FileDescriptor fa(::open(a.c_str(), O_RDONLY | O_CLOEXEC));
+  common::FileDescriptor fb(::open(b.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fa.ok() || !fb.ok()) return false;
   std::vector<char> ba(kCopyChunk), bb(kCopyChunk);
   for (;;) {

@@ -8,7 +8,7 @@
 namespace {
 
 zembak::ProgramLibrary& library() {
-  static zembak::ProgramLibrary programs(zembak::kWindowsProgramId, zembak::make_windows_zembak);
+  static zembak::ProgramLibrary programs(zembak::kWindowsProgramId, zembak::make_zembak);
   return programs;
 }
 

@@ -9,6 +9,10 @@
 namespace engine {
 
 Engine& process_engine() {
+  // The drive table is made first so that it goes last: an engine that goes
+  // at the process's end still deletes the files of a sort left open, and
+  // their names go through the table.
+  [[maybe_unused]] static rt::DriveTable& drives = rt::drive_table();
   static PosixSystemServices services(&rt::resolve_name);
   static Engine engine(services, kLaterDos);
   return engine;

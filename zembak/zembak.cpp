@@ -24,9 +24,7 @@ void store(rt::Item item, uint16_t value) {
 
 }  // namespace
 
-Zembak1::Zembak1(std::string_view program_id, RecordEntry engine_entry)
-    : program_id_(program_id), engine_entry_(engine_entry) {}
-Zembak1::Zembak1(RecordEntry engine_entry) : Zembak1(kProgramId, engine_entry) {}
+Zembak1::Zembak1(RecordEntry engine_entry) : engine_entry_(engine_entry) {}
 Zembak1::Zembak1() : Zembak1(&S_1RAAT) {}
 
 int Zembak1::entry(rt::Params params) {
@@ -58,8 +56,6 @@ int Zembak1::entry(rt::Params params) {
 }
 
 std::unique_ptr<rt::Module> make_zembak() { return std::make_unique<Zembak1>(); }
-
-std::unique_ptr<rt::Module> make_windows_zembak() { return std::make_unique<Zembak1>(kWindowsProgramId, &S_1RAAT); }
 
 void add_zembak(rt::ProgramTable& programs) { programs.add(kCallName, make_zembak); }
 

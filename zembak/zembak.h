@@ -27,31 +27,26 @@ namespace zembak {
 // The engine's record-level entry, as sort_engine.h declares S_1RAAT.
 using RecordEntry = uint16_t (*)(uint16_t op, void* record_area, uint16_t* length, uint16_t* status);
 
-inline constexpr std::string_view kProgramId = "ZEMBAK1";
+// The program-id of the Windows build's program (the key of its program
+// table); the DOS build's program is found by its call name.
 inline constexpr std::string_view kWindowsProgramId = "ZEMBAK1W";
 inline constexpr std::string_view kCallName = "ZEMBAK";
 
 class Zembak1 : public rt::Module {
  public:
-  // The program of a build over the process's engine, or another entry (tests).
-  Zembak1(std::string_view program_id, RecordEntry engine_entry);
-  // ZEMBAK1 over another entry.
+  // The program over another entry (tests).
   explicit Zembak1(RecordEntry engine_entry);
-  // ZEMBAK1 over the process's engine.
+  // The program over the process's engine, in either build.
   Zembak1();
   int entry(rt::Params params) override;
-  std::string_view program_id() const { return program_id_; }
 
  private:
-  std::string_view program_id_;
   RecordEntry engine_entry_;
   // Room for the longest record, for areas smaller than that.
   std::vector<uint8_t> return_area_;
 };
 
 std::unique_ptr<rt::Module> make_zembak();
-// The program of the Windows DLL: ZEMBAK1W over the process's engine.
-std::unique_ptr<rt::Module> make_windows_zembak();
 // Puts ZEMBAK into a program table under its call name.
 void add_zembak(rt::ProgramTable& programs);
 

@@ -133,14 +133,12 @@ uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare c
       } else {
         lo = i;
       }
-      // The stack cannot fill for a 16-bit count; if it did, the part left
-      // out is sorted here, as the insertion pass moves no element far.
-      if (depth < kPartitionStackSize) {
-        stack[depth++] = larger;
-        if (depth > deepest) deepest = static_cast<uint16_t>(depth);
-      } else {
-        heap_sort(e, larger.lo, larger.hi);
-      }
+      // Only the larger part waits: the part that goes on is at most half of
+      // the one before it, so no more than 16 parts (log2 of a 16-bit
+      // count) wait at once.
+      static_assert(kPartitionStackSize >= 16);
+      stack[depth++] = larger;
+      if (depth > deepest) deepest = static_cast<uint16_t>(depth);
     }
     if (depth == 0) break;
     --depth;

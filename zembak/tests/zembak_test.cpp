@@ -124,12 +124,8 @@ TEST_F(Call, MissingItemsGiveABadOperation) {
 }
 
 // ZEMBAK as a library exports it: items by address, without sizes.
-std::unique_ptr<rt::Module> make_fake_zembak1w() {
-  return std::make_unique<zembak::Zembak1>(zembak::kWindowsProgramId, fake_entry);
-}
-
 TEST(ProgramLibrary, CallsTheProgramWithItemsByAddress) {
-  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak1w);
+  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak);
   fake = FakeEngine{};
   fake.record = std::string(300, 'R');  // longer than any item a caller sized
   std::array<uint8_t, 2> op{RECORD_OP_RETURN, 0}, length{0, 0}, status{0x55, 0x55};
@@ -153,7 +149,7 @@ TEST(ProgramLibrary, CallsTheProgramWithItemsByAddress) {
 }
 
 TEST(ProgramLibrary, CancelsByCallNameOrProgramId) {
-  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak1w);
+  zembak::ProgramLibrary library(zembak::kWindowsProgramId, make_fake_zembak);
   std::array<uint8_t, 2> op{RECORD_OP_CLOSE, 0}, length{}, status{};
   std::array<uint8_t, 8> area{};
   struct Case {

@@ -176,7 +176,6 @@ int FaultInjectingServices::console_read_char() {
 }
 
 void FaultInjectingServices::raise_open_file_limit(uint32_t minimum) {
-  requested_file_limit_ = minimum;
   file_limit_requests_.push_back(minimum);
 }
 

@@ -88,7 +88,7 @@ class FaultInjectingServices : public PosixSystemServices {
   const std::vector<uint32_t>& file_limit_requests() const { return file_limit_requests_; }
   int open_handles() const { return static_cast<int>(names_.size()); }
   // The last minimum asked of raise_open_file_limit (0 = never asked).
-  uint32_t requested_file_limit() const { return requested_file_limit_; }
+  uint32_t requested_file_limit() const { return file_limit_requests_.empty() ? 0 : file_limit_requests_.back(); }
   std::size_t bytes_allocated() const { return live_bytes_; }
   int live_allocations() const { return static_cast<int>(sizes_.size()); }
   const std::vector<std::string>& console_lines() const { return console_lines_; }
@@ -132,7 +132,6 @@ class FaultInjectingServices : public PosixSystemServices {
   std::map<FileHandle, std::string> names_;
   std::map<std::string, std::string> aliases_;
   int handle_limit_ = -1;
-  uint32_t requested_file_limit_ = 0;
   std::deque<uint32_t> clock_;
   std::string console_input_;
   std::size_t console_pos_ = 0;
