@@ -14,6 +14,8 @@ demo=${1:?usage: $0 PATH_TO_key_echo_demo}
 
 ended() { grep -qx '00:3D' "$1" 2>/dev/null; }
 ready() { grep -qx ready "$1" 2>/dev/null; }
+pane_state() { tmx display -p -t "$1" '#{alternate_on} #{cursor_y}'; }
+pane_is() { [[ "$(pane_state "$1")" == "$2" ]]; }
 
 # Sends the bytes to the demo in one go, then F3, and compares the keys it
 # read (F3's own "00:3D" last) with the expected ones.
@@ -50,9 +52,9 @@ signal_ends_on_last_line() {
   kill -TERM -- "-$(tmx display -p -t "$name" '#{pane_pid}')"
   wait_until [ -f "$results.exit" ] || { fail "$name: the demo did not end"; return; }
   [[ "$(cat "$results.exit")" == "exit=143" ]] || fail "$name: $(cat "$results.exit"), wanted exit=143"
-  local where
-  where=$(tmx display -p -t "$name" '#{alternate_on} #{cursor_y}')
-  [[ "$where" == "0 24" ]] || fail "$name: alternate screen and cursor row '$where', wanted '0 24'"
+  # tmux may not have read the demo's last output yet: poll the pane.
+  wait_until pane_is "$name" "0 24" ||
+    fail "$name: alternate screen and cursor row '$(pane_state "$name")', wanted '0 24'"
 }
 signal_ends_on_last_line
 
