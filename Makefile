@@ -34,7 +34,7 @@ deps:
 check-includes:
 	@scripts/check-includes || { echo 'include through "../": name the include directory in CMake instead' >&2; exit 1; }
 
-test: deps check-includes all windows
+test: deps check-includes all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 	$(MAKE) windows-test
 	$(MAKE) sanitize
@@ -92,9 +92,10 @@ demo: deps all
 # The distribution disks DISK1 ... DISK4 and ALL. ZEMBAK_DLL names the
 # Windows build of ZEMBAK for COBWIN.ZIP (default build/win/bin/ZEMBAK.DLL,
 # which `make windows` builds first; without that file COBWIN.ZIP carries a
-# short text instead).
+# short text instead). The path goes into the cache on every run, so that a
+# run without ZEMBAK_DLL goes back to the default.
 disks: deps configure $(if $(ZEMBAK_DLL),,windows)
-	$(if $(ZEMBAK_DLL),cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(ZEMBAK_DLL)))
+	cmake -S . -B $(BUILD) -DKORAX_ZEMBAK_DLL=$(abspath $(or $(ZEMBAK_DLL),$(WIN_BUILD)/bin/ZEMBAK.DLL))
 	cmake --build $(BUILD) --target disks -j $(JOBS)
 
 clean:

@@ -45,7 +45,6 @@ def measure(command, stdout=None, env=None):
 
 
 def make_data(records, seed):
-    os.makedirs(DATA, exist_ok=True)
     path = os.path.join(DATA, f"input-{records}-{seed}.txt")
     if not os.path.exists(path) or os.path.getsize(path) != records * RECORD:
         subprocess.run([os.path.join(BIN, "bench_make_data"), str(records), str(seed), path], check=True)
@@ -99,13 +98,14 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
 
+    # bench/data is not in the repository: describe_machine() asks df about it.
+    os.makedirs(DATA, exist_ok=True)
     subprocess.run(["make", "-s", "-C", ROOT], check=True, stdout=subprocess.DEVNULL)
     machine = describe_machine()
     c_env = dict(os.environ, LC_ALL="C")
     rows = []
     notes = []
     for records in [int(r) for r in args.records.split(",")]:
-        os.makedirs(DATA, exist_ok=True)
         free = shutil.disk_usage(DATA).free
         need = bytes_needed(records, args.seed)
         if free < need:

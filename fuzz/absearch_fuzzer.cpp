@@ -16,15 +16,14 @@
 // they were, writes a text copy equal to the text, and a text length from 1 to
 // 256 that ends at the last character other than the pad character.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "absearch.h"
 #include "fuzz_input.h"
-#include "parameter_bytes.h"
 #include "program_table.h"
 #include "sandbox.h"
 
@@ -33,60 +32,56 @@ namespace {
 namespace se = panels::search_edit;
 using fuzz::report_fault;
 using panels::BlockField;
+using panels::SearchEditBlock;
+
+// Held alone in an allocation of its own size, so that the sanitizer sees
+// any access past its end.
+static_assert(sizeof(SearchEditBlock) == se::kBlockSize);
+// One run of four input bytes fills both.
+static_assert(se::match_length.offset == se::match_position.offset + 2);
 
 constexpr const char* kFunctions[] = {"RS", "SS", "SA", "RA", "SR", "DS", "DA", "IA", "IB", "PS"};
 constexpr std::size_t kFunctionCount = sizeof kFunctions / sizeof kFunctions[0];
 
-struct Block {
-  std::unique_ptr<uint8_t[]> bytes = std::make_unique<uint8_t[]>(se::kBlockSize);
-
-  std::string field(BlockField f) const {
-    return std::string(reinterpret_cast<char*>(bytes.get() + f.offset), f.width);
-  }
-  void set(BlockField f, std::string_view value, char pad = ' ') {
-    std::memset(bytes.get() + f.offset, pad, f.width);
-    std::memcpy(bytes.get() + f.offset, value.data(), std::min(value.size(), f.width));
-  }
-  uint16_t msb(std::size_t offset) const { return static_cast<uint16_t>(bytes[offset] << 8 | bytes[offset + 1]); }
-  uint16_t text_length() const { return panels::load_u16_machine(bytes.get() + se::text_length.offset); }
-  rt::Item item() { return rt::Item(bytes.get(), se::kBlockSize); }
-};
+// The text is filled with the block's own pad character, as a caller fills it.
+void set_text(SearchEditBlock& block, std::string_view value) {
+  const auto pad = static_cast<uint8_t>(block.field(se::pad_character)[0]);
+  block.set_field(se::text, value);
+  const std::span<uint8_t> field = std::span(block.bytes()).subspan(se::text.offset, se::text.width);
+  std::fill(field.begin() + static_cast<std::ptrdiff_t>(std::min(value.size(), field.size())), field.end(), pad);
+}
 
 // Fills the block's input fields for one call.
-void set_up_call(Block& block, fuzz::FuzzInput& in) {
+void set_up_call(SearchEditBlock& block, fuzz::FuzzInput& in) {
   const uint8_t f = in.byte();
   if (f < 0xF0) {
-    block.set(se::function_code, kFunctions[f % kFunctionCount]);
+    block.set_field(se::function_code, kFunctions[f % kFunctionCount]);
   } else {
-    block.set(se::function_code, in.bytes(2));
+    block.set_field(se::function_code, in.bytes(2));
   }
   const uint8_t mode = in.byte();
-  block.set(se::search_mode, mode % 4 == 0 ? std::string_view("FN") : mode % 4 == 3 ? in.bytes(2) : "  ");
+  block.set_field(se::search_mode, mode % 4 == 0 ? std::string_view("FN") : mode % 4 == 3 ? in.bytes(2) : "  ");
   const uint8_t controls = in.byte();
   // Mostly the utility's choices: delimiter '}', pad ' '; sometimes others.
-  if ((controls & 1) != 0) block.set(se::delimiter, in.bytes(1));
-  if ((controls & 2) != 0) block.set(se::pad_character, in.bytes(1));
-  if ((controls & 4) != 0) block.set(se::multi_wildcard, in.bytes(1));
+  if ((controls & 1) != 0) block.set_field(se::delimiter, in.bytes(1));
+  if ((controls & 2) != 0) block.set_field(se::pad_character, in.bytes(1));
+  if ((controls & 4) != 0) block.set_field(se::multi_wildcard, in.bytes(1));
   if ((controls & 8) != 0) {
     // The match position and length that search mode "FN" starts from.
     const std::string_view numbers = in.bytes(4);
-    std::memcpy(block.bytes.get() + 924, numbers.data(), numbers.size());
+    std::memcpy(block.bytes().data() + se::match_position.offset, numbers.data(), numbers.size());
   }
-  if ((controls & 16) != 0) {
-    const uint16_t resume = in.u16();
-    block.bytes[928] = static_cast<uint8_t>(resume >> 8);
-    block.bytes[929] = static_cast<uint8_t>(resume);
-  }
+  if ((controls & 16) != 0) block.set_number(se::resume_position, in.u16());
   if ((controls & 32) != 0) {
-    block.set(se::pattern, in.part());
-    block.set(se::text, in.part(), block.field(se::pad_character)[0]);
-    block.set(se::replacement, in.part());
+    block.set_field(se::pattern, in.part());
+    set_text(block, in.part());
+    block.set_field(se::replacement, in.part());
   }
 }
 
-void check_call(const Block& before, const Block& after) {
-  const std::string function = before.field(se::function_code);
-  const std::string status = after.field(se::status);
+void check_call(const SearchEditBlock& before, const SearchEditBlock& after) {
+  const std::string function(before.field(se::function_code));
+  const std::string status(after.field(se::status));
   if (status != "OK" && status != "NF" && status != "DE" && status != "FS")
     report_fault(function + ": status \"" + status + "\"");
   auto unchanged = [&](BlockField f, const char* name) {
@@ -101,9 +96,9 @@ void check_call(const Block& before, const Block& after) {
       report_fault("RS did not reset the delimiter, wildcards and search mode");
     for (BlockField f : {se::pattern, se::text, se::replacement, se::text_copy, se::result, se::matched_text})
       if (after.field(f) != std::string(f.width, ' ')) report_fault("RS left a text field that is not blank");
-    for (std::size_t offset : {922u, 924u, 926u, 928u})
-      if (after.msb(offset) != 0) report_fault("RS left a number that is not 0");
-    if (after.text_length() != before.text_length()) report_fault("RS changed the text length");
+    for (panels::BlockNumber n : {se::match_count, se::match_position, se::match_length, se::resume_position})
+      if (after.number(n) != 0) report_fault("RS left a number that is not 0");
+    if (after.number(se::text_length) != before.number(se::text_length)) report_fault("RS changed the text length");
     return;
   }
   unchanged(se::search_mode, "search mode");
@@ -113,12 +108,13 @@ void check_call(const Block& before, const Block& after) {
   unchanged(se::text, "text");
   unchanged(se::replacement, "replacement");
   if (after.field(se::text_copy) != before.field(se::text)) report_fault(function + ": the text copy differs");
-  const std::string text = before.field(se::text);
+  const std::string_view text = before.field(se::text);
   const char pad = before.field(se::pad_character)[0];
   const std::size_t last = text.find_last_not_of(pad);
   const std::size_t length = last == std::string::npos ? se::kTextWidth : last + 1;
-  if (after.text_length() != length)
-    report_fault(function + ": text length " + std::to_string(after.text_length()) + ", not " + std::to_string(length));
+  const uint16_t text_length = after.number(se::text_length);
+  if (text_length != length)
+    report_fault(function + ": text length " + std::to_string(text_length) + ", not " + std::to_string(length));
 }
 
 }  // namespace
@@ -127,18 +123,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
   rt::ProgramTable programs;
   programs.add("ABSEARCH", panels::make_absearch);
-  Block block;
-  block.set(se::delimiter, "}");
-  block.set(se::pad_character, " ");
-  block.set(se::multi_wildcard, "*");
+  const auto block = std::make_unique<SearchEditBlock>();
+  block->set_field(se::delimiter, "}");
+  block->set_field(se::pad_character, " ");
+  block->set_field(se::multi_wildcard, "*");
   while (!in.empty()) {
-    set_up_call(block, in);
-    Block before;
-    std::memcpy(before.bytes.get(), block.bytes.get(), se::kBlockSize);
-    const rt::Item item = block.item();
+    set_up_call(*block, in);
+    const auto before = std::make_unique<SearchEditBlock>(*block);
+    const rt::Item item = block->item();
     const int rc = programs.call("ABSEARCH", {item});
     if (rc != 0) report_fault("RETURN-CODE " + std::to_string(rc));
-    check_call(before, block);
+    check_call(*before, *block);
   }
   return 0;
 }

@@ -106,13 +106,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (std::find(after.begin(), after.end(), file) == after.end())
       report_fault(file.first + " changed, though the line does not name it");
   }
-  // A message may repeat a word of the line, and with it a line end the line
-  // itself holds.
-  const bool line_has_line_end = line.find_first_of("\r\n") != std::string_view::npos;
-  for (const auto& [name, bytes] : after) {
-    if (line_has_line_end) break;
-    for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
-      if (at == 0 || bytes[at - 1] != '\r') report_fault(name + " holds a line without CR LF");
+  // Every line written ends in CR LF, unless the line run holds a line end: a
+  // message may repeat a word of the line, and that line end with it.
+  if (line.find_first_of("\r\n") == std::string_view::npos) {
+    for (const auto& [name, bytes] : after) {
+      for (std::size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        if (at == 0 || bytes[at - 1] != '\r') report_fault(name + " holds a line without CR LF");
+    }
   }
   if (open_descriptors() != descriptors) report_fault("a file descriptor was left open");
   box.check_nothing_written_outside();

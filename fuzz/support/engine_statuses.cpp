@@ -98,7 +98,6 @@ bool is_possible_status(uint16_t status, EngineEntry entry, const engine::Engine
       status == STATUS_BAD_OPERATION || status == STATUS_NOT_OPEN || status == STATUS_RELEASE_AFTER_RETURN;
   switch (entry) {
     case EngineEntry::job:
-      return status == STATUS_OK || (is_failure_status(status, variant) && !record_level_only);
     case EngineEntry::record_open:
       return status == STATUS_OK || (is_failure_status(status, variant) && !record_level_only);
     case EngineEntry::record_release:

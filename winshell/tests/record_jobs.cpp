@@ -1,16 +1,13 @@
 #include "record_jobs.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "byte_order.h"
 
 namespace record_jobs {
 
 namespace {
 
-constexpr uint16_t kOpen = 1;
-constexpr uint16_t kRelease = 2;
-constexpr uint16_t kReturn = 3;
-constexpr uint16_t kClose = 4;
 constexpr std::size_t kAreaSize = 0x10000;
 
 Step open(std::string control) { return {kOpen, std::move(control)}; }
@@ -61,8 +58,6 @@ void put_u16(std::string& out, uint32_t value) {
   out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
-uint16_t get_u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 }  // namespace
 
 std::vector<RecordJob> all_jobs() {
@@ -99,37 +94,22 @@ std::string run_job(const RecordJob& job, const ZembakCall& zembak) {
   std::vector<uint8_t> area(kAreaSize);
   for (const Step& step : job.steps) {
     for (;;) {
-      uint8_t operation[2] = {static_cast<uint8_t>(step.operation & 0xFF), static_cast<uint8_t>(step.operation >> 8)};
-      uint8_t length[2] = {static_cast<uint8_t>(step.data.size() & 0xFF), static_cast<uint8_t>(step.data.size() >> 8)};
+      uint8_t operation[2];
+      common::store_u16_le(operation, step.operation);
+      uint8_t length[2];
+      common::store_u16_le(length, static_cast<uint16_t>(step.data.size()));
       uint8_t status[2] = {0x55, 0x55};
       std::copy(step.data.begin(), step.data.end(), area.begin());
       int rc = zembak(operation, area.data(), length, status);
       put_u16(transcript, static_cast<uint32_t>(rc));
-      put_u16(transcript, get_u16(status));
-      put_u16(transcript, get_u16(length));
-      const bool returned = step.operation == kReturn && get_u16(status) == 0;
-      if (returned) transcript.append(reinterpret_cast<const char*>(area.data()), get_u16(length));
+      put_u16(transcript, common::load_u16_le(status));
+      put_u16(transcript, common::load_u16_le(length));
+      const bool returned = step.operation == kReturn && common::load_u16_le(status) == 0;
+      if (returned) transcript.append(reinterpret_cast<const char*>(area.data()), common::load_u16_le(length));
       if (!(step.until_end && returned)) break;
     }
   }
   return transcript;
-}
-
-bool write_file(const std::string& name, const std::string& bytes) {
-  std::FILE* f = std::fopen(name.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-std::string read_file(const std::string& name) {
-  std::string bytes;
-  std::FILE* f = std::fopen(name.c_str(), "rb");
-  if (f == nullptr) return bytes;
-  char buffer[65536];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-  std::fclose(f);
-  return bytes;
 }
 
 }  // namespace record_jobs

@@ -11,6 +11,12 @@
 
 namespace record_jobs {
 
+// ZEMBAK's operations.
+inline constexpr uint16_t kOpen = 1;
+inline constexpr uint16_t kRelease = 2;
+inline constexpr uint16_t kReturn = 3;
+inline constexpr uint16_t kClose = 4;
+
 // ZEMBAK with its four parameters by reference: operation, record area,
 // length, status. The result is RETURN-CODE.
 using ZembakCall = std::function<int(void* operation, void* record_area, void* length, void* status)>;
@@ -32,9 +38,5 @@ std::vector<RecordJob> all_jobs();
 // RETURN-CODE, the status and the length after it (u16 little-endian each),
 // and after a RETURN with status 0 the record it returned.
 std::string run_job(const RecordJob& job, const ZembakCall& zembak);
-
-// Whole files as bytes; read_file gives nothing for a file that cannot be read.
-bool write_file(const std::string& name, const std::string& bytes);
-std::string read_file(const std::string& name);
 
 }  // namespace record_jobs

@@ -6,6 +6,7 @@
 
 #include "program_table.h"
 #include "record_jobs.h"
+#include "whole_files.h"
 #include "zembak.h"
 
 int main() {
@@ -19,7 +20,7 @@ int main() {
     return programs.call(zembak::kCallName, rt::Params(items.data(), items.size()));
   };
   for (const record_jobs::RecordJob& job : record_jobs::all_jobs()) {
-    if (!record_jobs::write_file(job.name + ".linux", record_jobs::run_job(job, zembak))) {
+    if (!whole_files::write_file(job.name + ".linux", record_jobs::run_job(job, zembak))) {
       std::fprintf(stderr, "cannot write %s.linux\n", job.name.c_str());
       return 1;
     }

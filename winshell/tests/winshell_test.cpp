@@ -18,10 +18,10 @@
 
 #include "check.h"
 #include "engine_peek.h"
-#include "record_jobs.h"
 #include "counted_entry.h"
 #include "shell.h"
 #include "test_window.h"
+#include "whole_files.h"
 #include "windows_services.h"
 
 namespace {
@@ -29,8 +29,8 @@ namespace {
 using engine::FileHandle;
 using engine::kBadHandle;
 using engine::SeekOrigin;
-using record_jobs::read_file;
-using record_jobs::write_file;
+using whole_files::read_file;
+using whole_files::write_file;
 
 void check_far_memory() {
   check::section("far_alloc and far_free");

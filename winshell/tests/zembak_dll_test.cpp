@@ -12,14 +12,15 @@
 #include "check.h"
 #include "record_jobs.h"
 #include "test_window.h"
+#include "whole_files.h"
 #include "zembak_dll.h"
 
 namespace {
 
-constexpr uint16_t kOpen = 1;
-constexpr uint16_t kRelease = 2;
-constexpr uint16_t kReturn = 3;
-constexpr uint16_t kClose = 4;
+using record_jobs::kClose;
+using record_jobs::kOpen;
+using record_jobs::kRelease;
+using record_jobs::kReturn;
 
 ZembakEntry zembak = nullptr;
 
@@ -91,8 +92,8 @@ void check_jobs_against_the_linux_build() {
     std::string transcript = record_jobs::run_job(job, [](void* op, void* area, void* length, void* status) {
       return zembak(op, area, length, status);
     });
-    record_jobs::write_file(job.name + ".windows", transcript);
-    std::string linux_build = record_jobs::read_file(job.name + ".linux");
+    whole_files::write_file(job.name + ".windows", transcript);
+    std::string linux_build = whole_files::read_file(job.name + ".linux");
     CHECK(!linux_build.empty());
     CHECK_EQ(transcript.size(), linux_build.size());
     if (!CHECK(transcript == linux_build)) {
