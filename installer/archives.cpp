@@ -14,10 +14,10 @@ namespace {
 
 using rt::ScreenTone;
 
-constexpr int kStatusColumn = 62;
 constexpr std::string_view kChecking = "checking  . . . . .";
 constexpr std::string_view kInstalling = "installing  . . . .";
-constexpr std::string_view kNoStatus = "                   ";
+constexpr std::string_view kInstallVerb = "Install ";
+constexpr std::string_view kBypassVerb = "Bypass  ";
 
 // The files whose presence in an update keeps an archive from being unpacked
 // over the user's data.
@@ -32,8 +32,6 @@ constexpr Protection kProtections[] = {
     {7, 7, "\\ISPCATLG.DAT"},
     {11, kVentacblDirectory, "\\MFAPPLS.DAT"},
 };
-
-std::string status_text(std::string_view text) { return padded_text(text, 19); }
 
 }  // namespace
 
@@ -53,7 +51,7 @@ void Dravinst::select_archives() {
     if (a.status != ARCHIVE_SELECTED) continue;
     join_text(d.work_path, {TextPart::variable(d.directories.entry(protection.directory).path),
                             TextPart::literal(protection.file)});
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
+    const bool exists = rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
     if (exists && p.install_type == INSTALL_TYPE_UPDATE) a.status = ARCHIVE_PROTECTED;
   }
 }
@@ -69,10 +67,7 @@ void Dravinst::show_archive_row(int i) {
   const DirectoryEntry& dir = d.directories.entry(a.directory());
   const int row = 2 + i;
   const bool bypassed = a.status == ARCHIVE_BYPASSED || a.status == ARCHIVE_PROTECTED;
-  show(row, 1, bypassed ? "Bypass  " : "Install ");
-  show(row, 9, a.archive_path);
-  show(row, 24, " to  ");
-  show(row, 29, dir.path);
+  show_install_row(row, bypassed ? kBypassVerb : kInstallVerb, a.archive_path, dir.path);
   const char type = d.parameters.install_type;
   switch (a.status) {
     case ARCHIVE_SELECTED:
@@ -148,7 +143,7 @@ void Dravinst::copy_unzip_tool() {
   wait_for_disk_file(d.install_disk_file, '1', [&](std::string_view status) {
     show_title_screen();
     show(3, 1, "Install Disk 1");
-    show_install_row(d.install_disk_file, ispf.path);
+    show_install_row(5, kInstallVerb, d.install_disk_file, ispf.path);
     show(5, kStatusColumn, status);
   });
   show(5, kStatusColumn, kInstalling);
@@ -157,14 +152,14 @@ void Dravinst::copy_unzip_tool() {
   if (ispf.status == DIR_NOT_CREATED) abort_installation(kDirectoryError);
 
   join_text(d.work_path, {TextPart::variable(ispf.path), TextPart::literal("\\PKUNZIP.EXE")});
-  call_routine("CBL_DELETE_FILE", {item_of(d.work_path)});
+  rt_call("CBL_DELETE_FILE", {item_of(d.work_path)});
 
   join_text(d.command_text, {TextPart::literal("XCOPY "), TextPart::variable(d.install_disk_file),
                              TextPart::literal(" "), TextPart::variable(ispf.path), TextPart::literal(" /V >> "),
                              TextPart::variable(ispf.path), TextPart::literal("\\DRAVINST.LOG")});
   run_command();
 
-  const bool copied = call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
+  const bool copied = rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) == 0;
   if (!copied || d.command_result != 0) abort_installation(kCopyError);
 }
 
@@ -183,7 +178,7 @@ void Dravinst::install_archive(int i) {
     show_title_screen();
     show(3, 1, "Install Disk ");
     show(3, 14, std::string_view(&a.disk_number, 1));
-    show_install_row(a.archive_path, dir.path);
+    show_install_row(5, kInstallVerb, a.archive_path, dir.path);
     show(5, kStatusColumn, status);
   });
   show(5, kStatusColumn, kInstalling);
@@ -199,7 +194,7 @@ void Dravinst::install_archive(int i) {
   // A marker left by an earlier installation must not count.
   join_text(d.work_path,
             {TextPart::variable(dir.path), TextPart::literal("\\"), TextPart::variable(d.install_version_id)});
-  call_routine("CBL_DELETE_FILE", {item_of(d.work_path)});
+  rt_call("CBL_DELETE_FILE", {item_of(d.work_path)});
 
   // The command text is wide enough for the longest paths (123 characters),
   // so that the log's name at its end is never cut off.
@@ -213,14 +208,14 @@ void Dravinst::install_archive(int i) {
     a.status = ARCHIVE_RUN_ERROR;
     return;
   }
-  if (call_routine("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) != 0) a.status = ARCHIVE_FAILED;
+  if (rt_call("CBL_CHECK_FILE_EXIST", {item_of(d.work_path)}) != 0) a.status = ARCHIVE_FAILED;
 }
 
 void Dravinst::wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step) {
   InstallerData& d = *d_;
   for (;;) {
     show_step(kChecking);
-    const bool exists = call_routine("CBL_CHECK_FILE_EXIST", {item_of(file)}) == 0;
+    const bool exists = rt_call("CBL_CHECK_FILE_EXIST", {item_of(file)}) == 0;
     show_step(kNoStatus);
     if (exists) return;
     d.insert_disk_prompt[12] = disk;
@@ -228,16 +223,16 @@ void Dravinst::wait_for_disk_file(Area<15>& file, char disk, const std::function
   }
 }
 
-void Dravinst::show_install_row(const Area<15>& file, const Area<30>& directory) {
-  show(5, 1, "Install ");
-  show(5, 9, file);
-  show(5, 24, " to  ");
-  show(5, 29, directory);
+void Dravinst::show_install_row(int row, std::string_view verb, const Area<15>& file, const Area<30>& directory) {
+  show(row, 1, verb);
+  show(row, 9, file);
+  show(row, 24, " to  ");
+  show(row, 29, directory);
 }
 
 void Dravinst::run_command() {
   InstallerData& d = *d_;
-  rt::rt_display_command_line(std::span(reinterpret_cast<const uint8_t*>(d.command_text.data()), d.command_text.size()));
+  rt::rt_display_command_line(view(d.command_text));
   rt::rt_x91(rt::item(d.command_result), rt::item(d.command_function), rt::item(d.command_parameter));
 }
 

@@ -5,20 +5,16 @@
 
 namespace installer {
 
-namespace {
-
-// The location save area: "X:\" and the current directory of the current
-// drive (CBL_READ_DIR gives it without drive and leading backslash).
-void save_current_directory(Dravinst& program, Area<57>& save, char drive) {
+// The drive is the current one; CBL_READ_DIR gives its directory without
+// drive and leading backslash.
+void Dravinst::save_current_directory(Area<57>& save, char drive) {
   put_padded(save, "");
   save[0] = drive;
   save[1] = ':';
   save[2] = '\\';
   uint8_t length[2] = {0, 53};  // most significant byte first
-  program.call_routine("CBL_READ_DIR", {item_of(std::span(save).subspan(3, 53)), rt::item(length)});
+  rt_call("CBL_READ_DIR", {item_of(std::span(save).subspan(3, 53)), rt::item(length)});
 }
-
-}  // namespace
 
 void Dravinst::probe_location(std::span<const char> path, char& status, char found) {
   InstallerData& d = *d_;
@@ -26,12 +22,12 @@ void Dravinst::probe_location(std::span<const char> path, char& status, char fou
   put_padded(probed, view(path));
   char drive = probed[0];
   if (set_drive(drive) == 0) {
-    save_current_directory(*this, d.location_save, drive);
-    if (call_routine("CBL_CHANGE_DIR", {item_of(probed)}) == 0) status = found;
-    call_routine("CBL_CHANGE_DIR", {item_of(d.location_save)});
+    save_current_directory(d.location_save, drive);
+    if (rt_call("CBL_CHANGE_DIR", {item_of(probed)}) == 0) status = found;
+    rt_call("CBL_CHANGE_DIR", {item_of(d.location_save)});
   }
   set_drive(d.start_location[0]);
-  call_routine("CBL_CHANGE_DIR", {item_of(d.start_location)});
+  rt_call("CBL_CHANGE_DIR", {item_of(d.start_location)});
 }
 
 void Dravinst::probe_directories() {
@@ -54,13 +50,13 @@ void Dravinst::probe_directories() {
 
   char target_drive = target.drive;
   if (set_drive(target_drive) == 0) {
-    save_current_directory(*this, d.location_save, target_drive);
+    save_current_directory(d.location_save, target_drive);
     for (DirectoryEntry& entry : d.directories.entries)
-      if (call_routine("CBL_CHANGE_DIR", {item_of(entry.path)}) == 0) entry.status = DIR_EXISTS;
-    call_routine("CBL_CHANGE_DIR", {item_of(d.location_save)});
+      if (rt_call("CBL_CHANGE_DIR", {item_of(entry.path)}) == 0) entry.status = DIR_EXISTS;
+    rt_call("CBL_CHANGE_DIR", {item_of(d.location_save)});
   }
   set_drive(d.start_location[0]);
-  call_routine("CBL_CHANGE_DIR", {item_of(d.start_location)});
+  rt_call("CBL_CHANGE_DIR", {item_of(d.start_location)});
 }
 
 void Dravinst::create_directory(DirectoryLocation& work) {
@@ -75,7 +71,7 @@ void Dravinst::create_directory(DirectoryLocation& work) {
     std::string part = "\\" + std::string(text);
     join_text(std::span(work.path).subspan(at), {TextPart::literal(part)});
     at = std::min(work.path.size(), at + part.size());
-    call_routine("CBL_CREATE_DIR", {item_of(work.path)});
+    rt_call("CBL_CREATE_DIR", {item_of(work.path)});
   };
   if (!is_blank(work.directory)) {
     create_level(work.directory);
@@ -94,7 +90,6 @@ void Dravinst::create_directory_entry(int number) {
   work.drive = target.drive;
   work.directory = target.directory;
   work.subdirectory = target.subdirectory;
-  work.status = entry.status;
   work.leaf = entry.name;
   create_directory(work);
   entry.status = work.status;

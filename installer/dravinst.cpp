@@ -3,7 +3,6 @@
 #include "dravinst.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "command_processor.h"
 #include "console.h"
@@ -17,26 +16,25 @@ using rt::ScreenTone;
 constexpr std::string_view kTitleTail = "KORAX INSTALLATION ";
 constexpr std::size_t kTitleWidth = 30;
 
-constexpr std::array<std::string_view, 12> kUpgradeNotes{
-    "KORAX 3.1.08 includes Micro Focus COBOL 3.1.56, and is a complete replacement",
-    "for all prior versions of KORAX.",
-    "Please review the information file \"VANDRIL.DOC\" on disk 1 before proceeding.",
-    "Existing users should note that the \\KORAX\\CATALOG directory that contains the",
-    "System Catalog (ISPCATLG.DAT/IDX), User Extensions (USEREXT.DAT/IDX), and your",
-    "user data files can be preserved by entering \"U\" as the \"Type of Install\" on",
-    "the next DRAVINST panel.",
-    "Entering \"U\" as the \"Type of Install\" also preserves the \\KORAX\\VENTACBL files",
-    "related to MFXFER (MFAPPLS.DAT, *.XPR) and KORAX configuration (.CFG), as well",
-    "as the MFEXTMAP.DAT file.",
-    "Before running DRAVINST to upgrade or re-install KORAX be sure to back up any",
-    "customized Panel, Message, SAMPJCL members, and your USERCOB.DIR file.",
-};
-constexpr std::array<int, 12> kUpgradeNoteRows{4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 19};
-
+// A line of a notes screen.
 struct NoteLine {
   int row;
   std::string_view highlighted;  // shown first, then the line over it
   std::string_view text;
+};
+constexpr NoteLine kUpgradeNotes[] = {
+    {4, "", "KORAX 3.1.08 includes Micro Focus COBOL 3.1.56, and is a complete replacement"},
+    {5, "", "for all prior versions of KORAX."},
+    {7, "", "Please review the information file \"VANDRIL.DOC\" on disk 1 before proceeding."},
+    {9, "", "Existing users should note that the \\KORAX\\CATALOG directory that contains the"},
+    {10, "", "System Catalog (ISPCATLG.DAT/IDX), User Extensions (USEREXT.DAT/IDX), and your"},
+    {11, "", "user data files can be preserved by entering \"U\" as the \"Type of Install\" on"},
+    {12, "", "the next DRAVINST panel."},
+    {14, "", "Entering \"U\" as the \"Type of Install\" also preserves the \\KORAX\\VENTACBL files"},
+    {15, "", "related to MFXFER (MFAPPLS.DAT, *.XPR) and KORAX configuration (.CFG), as well"},
+    {16, "", "as the MFEXTMAP.DAT file."},
+    {18, "", "Before running DRAVINST to upgrade or re-install KORAX be sure to back up any"},
+    {19, "", "customized Panel, Message, SAMPJCL members, and your USERCOB.DIR file."},
 };
 constexpr NoteLine kInstallationNotes[] = {
     {4, "", "Users who received a fifth diskette, KORAX Corrective Services, must apply its"},
@@ -58,6 +56,27 @@ constexpr std::string_view kCompletedPrompt = "DRAVINST COMPLETED, press ENTER t
 constexpr std::string_view kCompleted = "DRAVINST COMPLETED.";
 constexpr std::string_view kTerminated = "DRAVINST TERMINATED";
 constexpr std::string_view kAborted = "DRAVINST ABORTED";
+
+void show_notes(Dravinst& program, std::span<const NoteLine> lines) {
+  program.show_title_screen();
+  for (const NoteLine& line : lines) {
+    if (!line.highlighted.empty()) program.show(line.row, 1, line.highlighted, ScreenTone::highlighted);
+    program.show(line.row, 1, padded_text(line.text, 79));
+  }
+}
+
+void set_position(int row, int column) {
+  char rrcc[5];
+  std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
+  rt::rt_screen_position(rrcc);
+}
+
+// A line number of the template as its three digits, leading zeros kept.
+void put_line_number(Area<3>& to, int number) {
+  char digits[4];
+  std::snprintf(digits, sizeof digits, "%03d", number);
+  std::copy_n(digits, to.size(), to.begin());
+}
 
 }  // namespace
 
@@ -82,13 +101,11 @@ Dravinst::Dravinst() {
   put_padded(p.previous_editor_option, "KORAX");
   put_padded(p.editor_option, "KORAX");
 
-  d.directories.count = static_cast<uint8_t>(kDirectoryNames.size());
   for (std::size_t i = 0; i < kDirectoryNames.size(); ++i) {
     d.directories.entries[i].status = DIR_MISSING;
     put_padded(d.directories.entries[i].name, kDirectoryNames[i]);
   }
 
-  d.archives.count = static_cast<uint8_t>(kArchiveRows.size());
   for (std::size_t i = 0; i < kArchiveRows.size(); ++i) {
     ArchiveEntry& a = d.archives.entries[i];
     const ArchiveRow& row = kArchiveRows[i];
@@ -101,26 +118,28 @@ Dravinst::Dravinst() {
   d.command_parameter = 0;
 
   StartupFileTable& t = d.startup_files;
-  t.group_starts = {1, 5, 9, 12};
-  t.count = kStartupFileCount;
   struct Family {
     char kind;
     std::string_view extension;
     int procedures;  // KORAXXMH is for DOS only
   };
-  constexpr Family kFamilies[] = {
-      {KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}};
+  constexpr std::array<Family, 4> kFamilies{
+      {{KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}}};
+  static_assert(kFamilies.size() == std::tuple_size_v<decltype(t.group_starts)>);
   std::size_t e = 0;
-  for (const Family& family : kFamilies)
+  for (std::size_t f = 0; f < kFamilies.size(); ++f) {
+    const Family& family = kFamilies[f];
+    t.group_starts[f] = static_cast<uint16_t>(e + 1);
     for (int k = 0; k < family.procedures; ++k, ++e) {
       StartupFileEntry& entry = t.entries[e];
       const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
       entry.status = STARTUP_NEW;
       entry.kind = family.kind;
-      std::snprintf(entry.first_line.data(), 4, "%03d", lines.first);
-      std::snprintf(entry.last_line.data(), 4, "%03d", lines.last);
+      put_line_number(entry.first_line, lines.first);
+      put_line_number(entry.last_line, lines.last);
       put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
     }
+  }
   d.startup_template = built_in_template();
   d.files_attached = 'N';
 }
@@ -211,15 +230,15 @@ void Dravinst::initialise_installer() {
 void Dravinst::read_start_location() {
   InstallerData& d = *d_;
   put_padded(d.start_location, "?:\\");
-  call_routine("PC_READ_DRIVE", {item_of(std::span(d.start_location).first(1))});
+  rt_call("PC_READ_DRIVE", {item_of(std::span(d.start_location).first(1))});
   uint8_t length[2] = {0, 53};  // most significant byte first
-  call_routine("CBL_READ_DIR", {item_of(std::span(d.start_location).subspan(3)), rt::item(length)});
+  rt_call("CBL_READ_DIR", {item_of(std::span(d.start_location).subspan(3)), rt::item(length)});
 }
 
 void Dravinst::scan_subdirectory_switch() {
   InstallerData& d = *d_;
   rt::rt_accept_command_line(item_of(d.command_text));
-  call_routine("CBL_TOUPPER", {item_of(d.command_text)});
+  rt_call("CBL_TOUPPER", {item_of(d.command_text)});
   const Area<kCommandTextWidth>& c = d.command_text;
   for (std::size_t i = 0; i < 10; ++i) {
     if (c[i] == '/' && c[i + 1] == 'D' && (c[i + 2] == ' ' || c[i + 2] == '/')) {
@@ -243,28 +262,18 @@ void Dravinst::set_title(std::string_view title) {
 }
 
 void Dravinst::show_title_screen() {
-  rt::rt_screen_position("0101");
+  set_position(1, 1);
   rt::rt_screen_io_clear();
   show(1, 1, d_->title_line, ScreenTone::highlighted);
 }
 
-void Dravinst::show_upgrade_notes() {
-  show_title_screen();
-  for (std::size_t i = 0; i < kUpgradeNotes.size(); ++i) show(kUpgradeNoteRows[i], 1, padded_text(kUpgradeNotes[i], 79));
-}
-
-void Dravinst::show_installation_notes() {
-  show_title_screen();
-  for (const NoteLine& line : kInstallationNotes) {
-    if (!line.highlighted.empty()) show(line.row, 1, line.highlighted, ScreenTone::highlighted);
-    show(line.row, 1, padded_text(line.text, 79));
-  }
-}
+void Dravinst::show_upgrade_notes() { show_notes(*this, kUpgradeNotes); }
+void Dravinst::show_installation_notes() { show_notes(*this, kInstallationNotes); }
 
 void Dravinst::complete_installation() {
   InstallerData& d = *d_;
   show(22, 1, padded_text(kCompletedPrompt, 79), ScreenTone::highlighted);
-  rt::rt_screen_position("2301");
+  set_position(23, 1);
   rt::rt_screen_io_key(std::span(reinterpret_cast<uint8_t*>(&d.prompt_answer), 1));
   show(22, 1, padded_text(kCompleted, 79), ScreenTone::highlighted);
   show(23, 1, " ");
@@ -272,7 +281,7 @@ void Dravinst::complete_installation() {
   // its result in RETURN-CODE, which becomes the exit code.
   DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
   set_drive(ispf.path[0]);
-  call_routine("CBL_CHANGE_DIR", {item_of(ispf.path)});
+  rt_call("CBL_CHANGE_DIR", {item_of(ispf.path)});
 }
 
 // ----- prompts -----
@@ -297,41 +306,30 @@ void Dravinst::prompt(std::string_view text, bool reenter_accepted) {
   if (d.prompt_answer == 'Q') terminate_installation(line);
 }
 
-void Dravinst::terminate_installation(std::string_view prompt_text) {
-  show(22, 1, padded_text(prompt_text, 80));
-  show(24, 1, kTerminated, ScreenTone::highlighted);
-  rt_stop_run(return_code());
-}
+void Dravinst::terminate_installation(std::string_view prompt_text) { end_installation(prompt_text, kTerminated); }
+void Dravinst::abort_installation(std::string_view error_text) { end_installation(error_text, kAborted); }
 
-void Dravinst::abort_installation(std::string_view error_text) {
+void Dravinst::end_installation(std::string_view text, std::string_view ending) {
   // The whole prompt line, so that nothing of an earlier prompt stays beside it.
-  show(22, 1, padded_text(error_text, 80));
-  show(24, 1, kAborted, ScreenTone::highlighted);
+  show(22, 1, padded_text(text, 80));
+  show(24, 1, ending, ScreenTone::highlighted);
   rt_stop_run(return_code());
 }
 
 // ----- screen items and run-time calls -----
 
 void Dravinst::show(int row, int column, std::string_view text, rt::ScreenTone tone) {
-  char rrcc[5];
-  std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
-  rt::rt_screen_position(rrcc);
+  set_position(row, column);
   rt::rt_screen_io_show(text, tone);
 }
 
 void Dravinst::key_upper(int row, int column, std::span<char> field) {
-  char rrcc[5];
-  std::snprintf(rrcc, sizeof rrcc, "%02d%02d", row, column);
-  rt::rt_screen_position(rrcc);
+  set_position(row, column);
   rt::rt_screen_io_key(item_of(field));
-  call_routine("CBL_TOUPPER", {item_of(field)});
+  rt_call("CBL_TOUPPER", {item_of(field)});
 }
 
-int Dravinst::call_routine(std::string_view name, std::initializer_list<rt::Item> items) {
-  return rt_call(name, rt::Params(items.begin(), items.size()));
-}
-
-int Dravinst::set_drive(char& letter) { return call_routine("PC_SET_DRIVE", {item_of(std::span(&letter, 1))}); }
+int Dravinst::set_drive(char& letter) { return rt_call("PC_SET_DRIVE", {item_of(std::span(&letter, 1))}); }
 
 rt::FileStatus Dravinst::file_operation(rt::FileOperationCode op) { return rt::rt_file_operation(op, file_); }
 

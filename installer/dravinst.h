@@ -16,10 +16,10 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "installer_state.h"
@@ -43,6 +43,13 @@ inline constexpr std::string_view kContinuePrompt = "Press ENTER to CONTINUE, ty
 inline constexpr std::string_view kVersionError = "Invalid or unsupported version (fatal)";
 inline constexpr std::string_view kDirectoryError = "Directory error (fatal)";
 inline constexpr std::string_view kCopyError = "Copy failed (fatal)";
+
+// Column 62 of a row holds its status, 19 characters wide.
+inline constexpr int kStatusColumn = 62;
+inline constexpr std::size_t kStatusWidth = 19;
+inline constexpr std::string_view kNoStatus = "                   ";
+static_assert(kNoStatus.size() == kStatusWidth);
+inline std::string status_text(std::string_view text) { return padded_text(text, kStatusWidth); }
 
 // A character area as a parameter passed by reference.
 inline rt::Item item_of(std::span<char> area) {
@@ -131,12 +138,12 @@ class Dravinst : public rt::Module {
   }
   // Keys the field in place, then upper-cases it with CBL_TOUPPER.
   void key_upper(int row, int column, std::span<char> field);
-  // A library routine by name: its result, which is also RETURN-CODE.
-  int call_routine(std::string_view name, std::initializer_list<rt::Item> items);
   int set_drive(char& letter);
   rt::FileStatus file_operation(rt::FileOperationCode op);
 
  private:
+  // The text over the prompt line, the ending below it, and the end of the run.
+  [[noreturn]] void end_installation(std::string_view text, std::string_view ending);
   // The prompt routines: the text, whether "R" is an answer.
   void prompt(std::string_view text, bool reenter_accepted);
   // A drive field at column 38: blank is set back to the default and refused.
@@ -152,9 +159,15 @@ class Dravinst : public rt::Module {
   // is on the install drive and, while it is not, the prompt for the disk
   // that holds it, after which the step starts again.
   void wait_for_disk_file(Area<15>& file, char disk, const std::function<void(std::string_view)>& show_step);
-  // Row 5 of an installation step: "Install ", the file, " to  ", the directory.
-  void show_install_row(const Area<15>& file, const Area<30>& directory);
-  void advance_startup_row(int entry);
+  // A row of an archive list or installation step: the verb ("Install " or
+  // "Bypass  "), the file, " to  ", the directory.
+  void show_install_row(int row, std::string_view verb, const Area<15>& file, const Area<30>& directory);
+  // The row of a start-up file in the preview, the tailoring and the results.
+  int startup_row(int entry) const;
+  // The column-62 status of a start-up file.
+  void show_startup_status(int row, const StartupFileEntry& entry);
+  // The location save area: "X:\" and the current directory of the drive.
+  void save_current_directory(Area<57>& save, char drive);
 
   rt::WorkingStorage<InstallerData, rt::InitialData::spaces> d_;
   rt::FileControlBlock file_;

@@ -82,7 +82,6 @@ struct DirectoryEntry {
 };
 
 struct DirectoryTable {
-  uint8_t count;
   std::array<DirectoryEntry, kDirectoryNames.size()> entries;
   // Directory numbers count from 1.
   DirectoryEntry& entry(int number) { return entries[static_cast<std::size_t>(number - 1)]; }
@@ -97,7 +96,6 @@ struct ArchiveEntry {
 };
 
 struct ArchiveTable {
-  uint8_t count;
   std::array<ArchiveEntry, kArchiveRows.size()> entries;
 };
 
@@ -118,7 +116,6 @@ inline constexpr int kStartupFileCount = 14;
 struct StartupFileTable {
   // The entry numbers (from 1) where the kinds D, B, O and C begin.
   std::array<uint16_t, 4> group_starts;
-  uint16_t count;
   std::array<StartupFileEntry, kStartupFileCount> entries;
 };
 
@@ -157,7 +154,6 @@ struct InstallerData {
   StartupFileTable startup_files;
   StartupTemplate startup_template;
   Area<120> join_work;
-  int list_row;
 
   // --- the installer's one file ---
   Area<120> file_record;

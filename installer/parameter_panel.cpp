@@ -13,8 +13,6 @@ namespace {
 using rt::ScreenTone;
 
 constexpr int kFieldColumn = 38;
-constexpr int kStatusColumn = 62;
-constexpr std::string_view kNoStatus = "                   ";  // 19 spaces
 
 constexpr std::string_view kCannotBeBlank = "CANNOT BE BLANK <==";
 constexpr std::string_view kInvalidDrive = "INVALID DRIVE <====";

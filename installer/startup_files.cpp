@@ -13,11 +13,14 @@ namespace {
 
 using rt::ScreenTone;
 
-constexpr int kStatusColumn = 62;
-
-std::string status_text(std::string_view text) { return padded_text(text, 19); }
+constexpr std::string_view kTailorVerb = "Tailor ";
+constexpr std::string_view kBypassVerb = "Bypass ";
 
 bool is_protected_kind(char kind) { return kind == KIND_DOS_BATCH || kind == KIND_OS2_COMMAND; }
+
+std::string_view startup_verb(const StartupFileEntry& entry) {
+  return entry.status == STARTUP_PROTECTED ? kBypassVerb : kTailorVerb;
+}
 
 // Copies `count` characters of a value into a line from a column (from 1).
 void put_value(StartupTemplate& t, int line, int column, std::span<const char> value, std::size_t count) {
@@ -77,7 +80,7 @@ void Dravinst::prepare_startup_files() {
   for (StartupFileEntry& entry : d.startup_files.entries) {
     entry.status = STARTUP_NEW;
     join_text(entry.path, {TextPart::variable(ispf.path), TextPart::literal("\\"), TextPart::variable(entry.name)});
-    if (call_routine("CBL_CHECK_FILE_EXIST", {item_of(entry.path)}) == 0) {
+    if (rt_call("CBL_CHECK_FILE_EXIST", {item_of(entry.path)}) == 0) {
       entry.status = STARTUP_EXISTS;
       if (d.parameters.install_type == INSTALL_TYPE_UPDATE && is_protected_kind(entry.kind))
         entry.status = STARTUP_PROTECTED;
@@ -145,59 +148,59 @@ void Dravinst::put_directory_values() {
 }
 
 void Dravinst::show_startup_file_list() {
-  InstallerData& d = *d_;
-  const char ispf_status = d.directories.entry(kIspfDirectory).status;
   show_title_screen();
-  d.list_row = 2;
   for (int i = 1; i <= kStartupFileCount; ++i) {
-    const StartupFileEntry& entry = d.startup_files.entries[static_cast<std::size_t>(i - 1)];
-    advance_startup_row(i);
-    const int row = d.list_row;
-    show(row, 1, entry.status == STARTUP_PROTECTED ? "Bypass " : "Tailor ");
+    const StartupFileEntry& entry = d_->startup_files.entries[static_cast<std::size_t>(i - 1)];
+    const int row = startup_row(i);
+    show(row, 1, startup_verb(entry));
     show(row, 8, entry.path);
-    switch (entry.status) {
-      case STARTUP_NEW:
-        show(row, kStatusColumn, status_text("selected"));
-        if (ispf_status == DIR_MISSING) show(row, kStatusColumn, "will create dir <--");
-        break;
-      case STARTUP_EXISTS:
-        show(row, kStatusColumn, status_text("selected"));
-        if (is_protected_kind(entry.kind)) show(row, kStatusColumn, "will update <------");
-        break;
-      case STARTUP_CREATED:
-        show(row, kStatusColumn, status_text("tailored"));
-        break;
-      case STARTUP_UPDATED:
-        show(row, kStatusColumn, status_text("tailored"));
-        if (is_protected_kind(entry.kind)) show(row, kStatusColumn, "updated <----------");
-        break;
-      case STARTUP_DIR_ERROR:
-        show(row, kStatusColumn, "DIRECTORY ERROR <==", ScreenTone::highlighted);
-        break;
-      case STARTUP_FILE_ERROR:
-        show(row, kStatusColumn, "FILE ERROR <=======", ScreenTone::highlighted);
-        break;
-      case STARTUP_PROTECTED:
-        show(row, kStatusColumn, "UPDATE PROTECTED <=", ScreenTone::highlighted);
-        break;
-      default:
-        break;
-    }
+    show_startup_status(row, entry);
   }
 }
 
-void Dravinst::advance_startup_row(int i) {
-  InstallerData& d = *d_;
-  ++d.list_row;
-  const std::array<uint16_t, 4>& starts = d.startup_files.group_starts;
-  if (i == starts[1] || i == starts[2] || i == starts[3]) ++d.list_row;
+void Dravinst::show_startup_status(int row, const StartupFileEntry& entry) {
+  switch (entry.status) {
+    case STARTUP_NEW:
+      show(row, kStatusColumn, status_text("selected"));
+      if (d_->directories.entry(kIspfDirectory).status == DIR_MISSING) show(row, kStatusColumn, "will create dir <--");
+      break;
+    case STARTUP_EXISTS:
+      show(row, kStatusColumn, status_text("selected"));
+      if (is_protected_kind(entry.kind)) show(row, kStatusColumn, "will update <------");
+      break;
+    case STARTUP_CREATED:
+      show(row, kStatusColumn, status_text("tailored"));
+      break;
+    case STARTUP_UPDATED:
+      show(row, kStatusColumn, status_text("tailored"));
+      if (is_protected_kind(entry.kind)) show(row, kStatusColumn, "updated <----------");
+      break;
+    case STARTUP_DIR_ERROR:
+      show(row, kStatusColumn, "DIRECTORY ERROR <==", ScreenTone::highlighted);
+      break;
+    case STARTUP_FILE_ERROR:
+      show(row, kStatusColumn, "FILE ERROR <=======", ScreenTone::highlighted);
+      break;
+    case STARTUP_PROTECTED:
+      show(row, kStatusColumn, "UPDATE PROTECTED <=", ScreenTone::highlighted);
+      break;
+    default:
+      break;
+  }
+}
+
+// The list starts on row 3 and leaves a blank row before the .BAT, .OS2 and
+// .CMD files.
+int Dravinst::startup_row(int i) const {
+  const std::array<uint16_t, 4>& starts = d_->startup_files.group_starts;
+  const auto begun = std::count_if(starts.begin() + 1, starts.end(), [i](uint16_t start) { return start <= i; });
+  return 2 + i + static_cast<int>(begun);
 }
 
 void Dravinst::run_tailoring() {
   InstallerData& d = *d_;
   if (d.directories.entry(kIspfDirectory).status == DIR_MISSING) create_directory_entry(kIspfDirectory);
   show_title_screen();
-  d.list_row = 2;
   for (int i = 1; i <= kStartupFileCount; ++i) write_startup_file(i);
 }
 
@@ -207,20 +210,19 @@ void Dravinst::write_startup_file(int i) {
   if (i == d.startup_files.group_starts[0]) apply_dos_variant();
   if (i == d.startup_files.group_starts[2]) apply_os2_variant();
 
-  advance_startup_row(i);
-  const int row = d.list_row;
-  show(row, 1, "Tailor ");
+  const int row = startup_row(i);
+  show(row, 1, kTailorVerb);
   show(row, 8, entry.path);
   show(row, kStatusColumn, "tailoring . . . . .");
 
   if (entry.status == STARTUP_PROTECTED) {
-    show(row, 1, "Bypass ");
-    show(row, kStatusColumn, "UPDATE PROTECTED <=", ScreenTone::highlighted);
+    show(row, 1, startup_verb(entry));
+    show_startup_status(row, entry);
     return;
   }
   if (d.directories.entry(kIspfDirectory).status == DIR_NOT_CREATED) {
     entry.status = STARTUP_DIR_ERROR;
-    show(row, kStatusColumn, "DIRECTORY ERROR <==", ScreenTone::highlighted);
+    show_startup_status(row, entry);
     return;
   }
 
@@ -237,18 +239,11 @@ void Dravinst::write_startup_file(int i) {
     }
     if (file_operation(rt::FILE_CLOSE) != "00") written = false;
   }
-  if (!written) {
+  if (!written)
     entry.status = STARTUP_FILE_ERROR;
-    show(row, kStatusColumn, "FILE ERROR <=======", ScreenTone::highlighted);
-    return;
-  }
-  show(row, kStatusColumn, status_text("tailored"));
-  if (entry.status == STARTUP_NEW) {
-    entry.status = STARTUP_CREATED;
-  } else {
-    entry.status = STARTUP_UPDATED;
-    if (is_protected_kind(entry.kind)) show(row, kStatusColumn, "updated <----------");
-  }
+  else
+    entry.status = entry.status == STARTUP_NEW ? STARTUP_CREATED : STARTUP_UPDATED;
+  show_startup_status(row, entry);
 }
 
 void Dravinst::apply_dos_variant() { apply_variant(d_->startup_template, kDosVariant); }

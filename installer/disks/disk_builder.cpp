@@ -219,12 +219,14 @@ bool build_disks(const std::string& out, const DiskInputs& in, std::string& erro
   const fs::path all = root / "ALL";
   std::vector<fs::path> disk_dirs;
   for (int disk = 1; disk <= installer::kDiskCount; ++disk) disk_dirs.push_back(root / ("DISK" + std::to_string(disk)));
-  for (const fs::path& dir : disk_dirs) fs::create_directories(dir, ec);
-  fs::create_directories(all, ec);
-  if (ec) {
-    error = out + ": " + ec.message();
-    return false;
-  }
+  auto make_directory = [&](const fs::path& dir) {
+    fs::create_directories(dir, ec);
+    if (ec) error = out + ": " + ec.message();
+    return !ec;
+  };
+  for (const fs::path& dir : disk_dirs)
+    if (!make_directory(dir)) return false;
+  if (!make_directory(all)) return false;
 
   const fs::path disk1 = disk_dirs[0];
   if (!write_text(disk1 / installer::kVersionFileName, std::string(installer::kSupportedVersion) + std::string(kEnd),

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace pkunzip {
@@ -113,6 +114,40 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// An entry's details; a message names the entry when they cannot be read.
+bool stat_entry(zip_t* archive, zip_uint64_t index, zip_stat_t& st, std::FILE* out) {
+  zip_stat_init(&st);
+  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+    message(out, "  Damaged: entry " + std::to_string(index) + " (" + zip_strerror(archive) + ")");
+    return false;
+  }
+  return true;
+}
+
+enum class ReadResult { read, damaged, refused };
+
+// Reads an entry's data to their end, piece by piece into the sink, which
+// returns false to stop the read (refused). When the data cannot be read
+// (damaged), `why` says why.
+template <class Sink>
+ReadResult read_entry(zip_t* archive, zip_uint64_t index, Sink&& sink, std::string& why) {
+  EntryReader reader(zip_fopen_index(archive, index, 0));
+  if (!reader) {
+    why = zip_strerror(archive);
+    return ReadResult::damaged;
+  }
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const zip_int64_t n = zip_fread(reader.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      why = zip_file_strerror(reader.get());
+      return ReadResult::damaged;
+    }
+    if (n == 0) return ReadResult::read;
+    if (!sink(std::span<const char>(buffer.data(), static_cast<std::size_t>(n)))) return ReadResult::refused;
+  }
+}
+
 class Extractor {
  public:
   Extractor(zip_t* archive, int target, bool overwrite, std::FILE* out)
@@ -137,11 +172,7 @@ class Extractor {
 
 Outcome Extractor::extract(zip_uint64_t index) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive_, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
-    message(out_, "  Damaged: entry " + std::to_string(index) + " (" + zip_strerror(archive_) + ")");
-    return Outcome::damaged;
-  }
+  if (!stat_entry(archive_, index, st, out_)) return Outcome::damaged;
   const std::string name(st.name);
   if (!entry_name_safe(name)) return report("Refused", name, "outside the target directory", Outcome::skipped);
 
@@ -185,24 +216,27 @@ Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int d
     return report(what, name, why, outcome);
   };
 
-  EntryReader reader(zip_fopen_index(archive_, index, 0));
-  if (!reader) return discard("Damaged", zip_strerror(archive_), Outcome::damaged);
-  std::vector<char> buffer(65536);
-  for (;;) {
-    const zip_int64_t n = zip_fread(reader.get(), buffer.data(), buffer.size());
-    if (n < 0) return discard("Damaged", zip_file_strerror(reader.get()), Outcome::damaged);
-    if (n == 0) break;
-    if (!write_all(file.get(), buffer.data(), static_cast<std::size_t>(n)))
-      return discard("Failed", std::strerror(errno), Outcome::skipped);
+  std::string why;
+  auto write_piece = [&](std::span<const char> piece) {
+    if (write_all(file.get(), piece.data(), piece.size())) return true;
+    why = std::strerror(errno);
+    return false;
+  };
+  switch (read_entry(archive_, index, write_piece, why)) {
+    case ReadResult::read:
+      break;
+    case ReadResult::damaged:
+      return discard("Damaged", why, Outcome::damaged);
+    case ReadResult::refused:
+      return discard("Failed", why, Outcome::skipped);
   }
-  reader.reset();
   if (::fchmod(file.get(), mode) != 0 || !file.close()) {
-    const std::string why = std::strerror(errno);
+    why = std::strerror(errno);
     ::unlinkat(dir, temporary.c_str(), 0);
     return report("Failed", name, why, Outcome::skipped);
   }
   if (::renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+    why = std::strerror(errno);
     ::unlinkat(dir, temporary.c_str(), 0);
     return report("Failed", name, why, Outcome::skipped);
   }
@@ -214,25 +248,11 @@ Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int d
 // reports the entry when they cannot.
 bool entry_data_sound(zip_t* archive, zip_uint64_t index, std::FILE* out) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
-    message(out, "  Damaged: entry " + std::to_string(index) + " (" + zip_strerror(archive) + ")");
-    return false;
-  }
-  EntryReader reader(zip_fopen_index(archive, index, 0));
-  if (!reader) {
-    message(out, "  Damaged: " + std::string(st.name) + " (" + zip_strerror(archive) + ")");
-    return false;
-  }
-  std::vector<char> buffer(65536);
-  for (;;) {
-    const zip_int64_t n = zip_fread(reader.get(), buffer.data(), buffer.size());
-    if (n == 0) return true;
-    if (n < 0) {
-      message(out, "  Damaged: " + std::string(st.name) + " (" + zip_file_strerror(reader.get()) + ")");
-      return false;
-    }
-  }
+  if (!stat_entry(archive, index, st, out)) return false;
+  std::string why;
+  if (read_entry(archive, index, [](std::span<const char>) { return true; }, why) == ReadResult::read) return true;
+  message(out, "  Damaged: " + std::string(st.name) + " (" + why + ")");
+  return false;
 }
 
 }  // namespace
