@@ -1,5 +1,6 @@
 // DRAVINST, the installer: its program table and the run.
 #include "dravinst.h"
+#include "start_run.h"
 
 int main(int argc, char** argv) {
   rt::ProgramTable programs;

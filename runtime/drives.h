@@ -90,6 +90,11 @@ std::string resolve_name(std::string_view name, bool creating);
 // The case rule on a host path (see above).
 std::string match_case(const std::string& path);
 
+// Whether two names are the same when ASCII letters are compared ignoring
+// case, as DOS compares them ("autoexec.bat" and "AUTOEXEC.BAT" are; other
+// bytes must be equal).
+bool same_ignoring_case(std::string_view a, std::string_view b);
+
 // The result code of a library routine or the class of a file status for a
 // failed host call: 35 no such file or directory, 37 not permitted, 30 other.
 int host_error_code(int error_number);

@@ -132,6 +132,19 @@ KeyStroke key_from_character(char32_t c) {
   return KeyStroke{};
 }
 
+Utf8Key key_from_utf8(std::span<const uint8_t> bytes, bool more_can_come) {
+  if (bytes.empty()) return {};
+  const Utf8Decoded decoded = decode_utf8(bytes);
+  switch (decoded.kind) {
+    case Utf8Decoded::Kind::character: return {key_from_character(decoded.character), decoded.length};
+    case Utf8Decoded::Kind::incomplete:
+      if (more_can_come) return {};
+      break;  // cut short: its first byte is the bad one
+    case Utf8Decoded::Kind::invalid: break;
+  }
+  return {KeyStroke{}, 1};
+}
+
 namespace {
 
 using keys::alt_function_key;

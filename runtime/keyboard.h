@@ -92,6 +92,20 @@ Utf8Decoded decode_utf8(std::span<const uint8_t> bytes);
 // {0, 0}, as is a byte that is no character (decode_utf8's invalid).
 KeyStroke key_from_character(char32_t c);
 
+// The key that typed text in a UTF-8 locale begins with, and how many of the
+// bytes at hand it takes. `length` 0: the bytes begin a character whose
+// further bytes are not here yet and more can come (read one more and ask
+// again). A byte that is no character, or the start of a character that
+// stops short (no more can come), is the unknown key {0, 0} and takes that
+// one byte: what followed it is read afresh.
+//   "A..." -> 'A', 1     "\xC3\xA9" -> 0x82, 2     "\xFF..." -> {0, 0}, 1
+//   "\xC3" -> length 0 while more can come, else {0, 0}, 1
+struct Utf8Key {
+  KeyStroke key;
+  std::size_t length = 0;
+};
+Utf8Key key_from_utf8(std::span<const uint8_t> bytes, bool more_can_come);
+
 // Escape sequences of xterm-style terminals (xterm, tmux, screen, the Linux
 // console) for the PC keys that the terminal description may not name. The
 // terminal backend binds each one; whatever the description adds on top comes

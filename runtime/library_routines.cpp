@@ -59,9 +59,7 @@ std::string host_name(Item name) { return drive_table().host_path(item_text(name
 bool reports_os2() {
   const char* setting = std::getenv(kOsSetting);
   if (setting == nullptr) return false;
-  std::string_view value(setting);
-  return value.size() == 3 && (value[0] == 'O' || value[0] == 'o') && (value[1] == 'S' || value[1] == 's') &&
-         value[2] == '2';
+  return same_ignoring_case(setting, "OS2");
 }
 
 }  // namespace

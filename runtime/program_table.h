@@ -154,9 +154,4 @@ class ProgramTable {
   bool main_running_ = false;
 };
 
-// Starts a deliverable: takes the command tail from argv (console.h) and the
-// drive table from the environment (drives.h), and runs the table's main
-// program. main() returns the result.
-int start_run(ProgramTable& programs, int argc, char** argv);
-
 }  // namespace rt

@@ -64,14 +64,7 @@ std::array<SavedSignal, 10> saved_signals = {{{SIGINT, {}, false},
                                               {SIGFPE, {}, false},
                                               {SIGILL, {}, false}}};
 
-extern "C" void restore_terminal_on_signal(int sig) {
-  // endwin() puts the terminal modes back and leaves the alternate screen;
-  // then the signal does what it would have done.
-  if (active_terminal != nullptr) endwin();
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
+extern "C" void restore_terminal_on_signal(int sig);
 void restore_terminal_at_exit();
 
 // The program draws on the terminal's normal screen, not on its alternate
@@ -150,14 +143,20 @@ class TerminalScreen : public ScreenDevice {
 
   void stop() {
     if (screen_ == nullptr) return;
-    enter_alternate_screen_before_end();
-    if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
-    curs_set(1);
-    endwin();
+    end_curses();
     delscreen(screen_);
     screen_ = nullptr;
     active_terminal = nullptr;
     remove_signal_handlers();
+  }
+
+  // Gives the terminal back: its modes, its cursor, and the normal screen
+  // with what the program drew on it, the cursor on the last line.
+  void end_curses() {
+    enter_alternate_screen_before_end();
+    if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
+    curs_set(1);
+    endwin();
   }
 
   void show(const ScreenState& state, const ScreenChange& change) override {
@@ -389,20 +388,21 @@ class TerminalScreen : public ScreenDevice {
     }
     std::array<uint8_t, 4> bytes{first};
     std::size_t have = 1;
+    bool more_can_come = true;
     for (;;) {
-      Utf8Decoded decoded = decode_utf8(std::span<const uint8_t>(bytes.data(), have));
-      if (decoded.kind == Utf8Decoded::Kind::character) return key_from_character(decoded.character);
-      if (decoded.kind == Utf8Decoded::Kind::incomplete) {
+      const Utf8Key typed = key_from_utf8(std::span<const uint8_t>(bytes.data(), have), more_can_come);
+      if (typed.length == 0) {
         int input = next_input(kKeyPollMilliseconds);
         if (input != ERR && input <= 0xFF) {
           bytes[have++] = static_cast<uint8_t>(input);
-          continue;
+        } else {
+          if (input != ERR) replay_.push_front(input);
+          more_can_come = false;
         }
-        // The character stops short: its first byte is the bad one.
-        if (input != ERR) replay_.push_front(input);
+        continue;
       }
-      for (std::size_t k = have; k-- > 1;) replay_.push_front(bytes[k]);
-      return KeyStroke{};
+      for (std::size_t k = have; k-- > typed.length;) replay_.push_front(bytes[k]);
+      return typed.key;
     }
   }
 
@@ -497,6 +497,15 @@ class TerminalScreen : public ScreenDevice {
   std::optional<KeyStroke> pending_;
   std::deque<int> replay_;  // input read ahead and given back, first first
 };
+
+extern "C" void restore_terminal_on_signal(int sig) {
+  // The terminal as stop() gives it back: a bare endwin() would put the
+  // cursor back where it stood before the start, over what the program drew.
+  // Then the signal does what it would have done.
+  if (active_terminal != nullptr) active_terminal->end_curses();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
 
 void restore_terminal_at_exit() {
   if (active_terminal != nullptr) active_terminal->stop();

@@ -2,7 +2,7 @@
 // then its main program.
 #include "console.h"
 #include "drives.h"
-#include "program_table.h"
+#include "start_run.h"
 
 namespace rt {
 

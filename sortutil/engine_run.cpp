@@ -15,7 +15,6 @@ namespace sortutil {
 
 namespace {
 
-constexpr std::size_t kInputSlotWidth = 46;
 constexpr std::size_t kOutputNameWidth = 44;
 constexpr std::size_t kSearchTextWidth = 256;
 

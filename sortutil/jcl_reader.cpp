@@ -11,7 +11,6 @@ namespace sortutil {
 
 namespace {
 
-constexpr std::size_t kDsnWidth = 44;
 constexpr uint16_t kMostSortinNames = kSortinFields.size();
 
 // LRECL is a number: its leading zeros take no room of the 5-character
@@ -36,7 +35,8 @@ void Pvltrix::read_jcl_step() {
   if (s_.opens_on_next_read()) {
     s_.set_first_read(false);
     put_padded(s_.open_file_name, std::string_view(s_.command_line.data(), s_.open_file_name.size()));
-    put_padded(s_.field(sortcntl_dsn), std::string_view(s_.command_line.data(), kDsnWidth));
+    std::span<char> dsn = s_.field(sortcntl_dsn);
+    put_padded(dsn, std::string_view(s_.command_line.data(), dsn.size()));
     if (!(file_operation(rt::FILE_OPEN_INPUT) == "00")) missing_jcl_end("BATCH JCL DSN NOT FOUND - ");
     if (read_gave_no_card(file_operation(rt::FILE_READ_NEXT))) missing_jcl_end("BATCH JCL FILE EMPTY - ");
   }

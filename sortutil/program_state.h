@@ -145,7 +145,6 @@ struct SortcntlState {
   bool value_open = false;
   bool value_closed = false;
   uint16_t connector_index = 0;
-  StatementKind statement_kind = StatementKind::none;
   SumPart sum_part = SumPart::absent;
   uint16_t sum_last_entry = 0;            // SUM fields are the entries n+1..sum_last_entry
   bool condition_emission_ended = false;  // an empty condition entry ended the emission
@@ -155,18 +154,17 @@ struct SortcntlState {
   std::array<char, 20> condition_prefix{};
   uint16_t condition_prefix_length = 0;
   std::array<char, 2> default_format{};  // zero bytes until a FORMAT= is read
-  // Set by a FORMAT= option, read once the data set was read: '1' emits the
+  // Set by a FORMAT= option, read once the data set was read: emits the
   // SORT/MERGE fields or the conditions again with the new default format.
-  char reemit_sort_fields = 0;
-  char reemit_conditions = 0;
+  bool reemit_sort_fields = false;
+  bool reemit_conditions = false;
   std::array<char, 501> work_text{};
   uint16_t write_pointer = 0;
-
-  bool sort_fields_to_reemit() const { return reemit_sort_fields == '1'; }
-  bool conditions_to_reemit() const { return reemit_conditions == '1'; }
-  void set_reemit_sort_fields(bool on) { reemit_sort_fields = on ? '1' : '0'; }
-  void set_reemit_conditions(bool on) { reemit_conditions = on ? '1' : '0'; }
 };
+
+// One InputSlot of ProgramState::input_list: a SORTIN name of 44 characters,
+// then room for the "+ " that joins it to the next.
+inline constexpr std::size_t kInputSlotWidth = 46;
 
 struct ProgramState {
   // --- the main program (start, options, panel loop) ---
@@ -200,7 +198,8 @@ struct ProgramState {
   panels::SearchEditBlock search;
 
   // --- validation and engine texts ---
-  std::array<char, 230> input_list{};  // five InputSlots of 46, then the EngineInputList
+  // Five InputSlots, then the EngineInputList.
+  std::array<char, kSortinFields.size() * kInputSlotWidth> input_list{};
   uint16_t input_slot_count = 0;
   // The EngineOutputName: the 44 characters of the SORTOUT name, then room
   // for its '/' and NUL, so that a name of 44 characters reaches the engine

@@ -15,6 +15,7 @@
 #include "qxsort_panels.h"
 #include "screen.h"
 #include "smfcb.h"
+#include "start_run.h"
 
 namespace sortutil {
 
@@ -110,8 +111,8 @@ void Pvltrix::read_jcl_file() {
   s_.set_dataset_missing(false);
   s_.set_read_done(false);
   s_.set_first_read(true);
-  s_.cntl.set_reemit_sort_fields(false);
-  s_.cntl.set_reemit_conditions(false);
+  s_.cntl.reemit_sort_fields = false;
+  s_.cntl.reemit_conditions = false;
   s_.jcl_context = ' ';
   while (!s_.reading_done()) read_jcl_step();
   file_operation(rt::FILE_CLOSE);

@@ -84,8 +84,8 @@ class Pvltrix : public rt::Module {
   // ----- SORTCNTL statement translation -----
   void read_sortcntl_step();
   void translate_statement();
-  void classify_statement();
-  void translate_sort_or_merge();
+  StatementKind classify_statement();
+  void translate_sort_or_merge(StatementKind kind);
   void translate_sum_fields();
   void translate_include_or_omit(bool include);
   void take_format_option();

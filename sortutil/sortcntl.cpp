@@ -289,8 +289,8 @@ bool field_list_end(Pvltrix& p) {
   return true;
 }
 
-// Step 1 of every list step: the next record, when the list goes on there.
-// False when the data set has ended.
+// What every list step does first: reads the next record when the list goes
+// on there. False when the data set has ended.
 bool continue_on_next_record(Pvltrix& p) {
   SortcntlState& c = p.state().cntl;
   if (!c.need_next_record) return true;
@@ -677,11 +677,11 @@ void Pvltrix::read_sortcntl_step() {
 void Pvltrix::translate_statement() {
   if (s_.file_record[0] == '*') return;  // a comment
   if (search_text(s_.file_record, " FIELDS=")) {
-    classify_statement();
-    switch (s_.cntl.statement_kind) {
+    const StatementKind kind = classify_statement();
+    switch (kind) {
       case StatementKind::sort:
       case StatementKind::merge:
-        translate_sort_or_merge();
+        translate_sort_or_merge(kind);
         return;
       case StatementKind::sum_fields:
         translate_sum_fields();
@@ -698,9 +698,9 @@ void Pvltrix::translate_statement() {
   if (include || search_text(s_.file_record, "OMIT ")) translate_include_or_omit(include);
 }
 
-void Pvltrix::translate_sort_or_merge() {
+void Pvltrix::translate_sort_or_merge(StatementKind kind) {
   SortcntlState& c = s_.cntl;
-  s_.operation_letter = c.statement_kind == StatementKind::sort ? 'S' : 'M';
+  s_.operation_letter = kind == StatementKind::sort ? 'S' : 'M';
   c.list_done = false;
   start_field_list();
   c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
@@ -727,16 +727,12 @@ void Pvltrix::translate_include_or_omit(bool include) {
   emit_conditions(*this);
 }
 
-void Pvltrix::classify_statement() {
-  SortcntlState& c = s_.cntl;
-  c.statement_kind = StatementKind::none;
-  if (search_text(s_.file_record, " SORT "))
-    c.statement_kind = StatementKind::sort;
-  else if (search_text(s_.file_record, " MERGE "))
-    c.statement_kind = StatementKind::merge;
-  else if (search_text(s_.file_record, " SUM "))
-    c.statement_kind =
-        search_text(s_.file_record, " FIELDS=NONE") ? StatementKind::sum_none : StatementKind::sum_fields;
+StatementKind Pvltrix::classify_statement() {
+  if (search_text(s_.file_record, " SORT ")) return StatementKind::sort;
+  if (search_text(s_.file_record, " MERGE ")) return StatementKind::merge;
+  if (search_text(s_.file_record, " SUM "))
+    return search_text(s_.file_record, " FIELDS=NONE") ? StatementKind::sum_none : StatementKind::sum_fields;
+  return StatementKind::none;
 }
 
 void Pvltrix::take_format_option() {
@@ -759,9 +755,9 @@ void Pvltrix::take_format_option() {
     // A FORMAT= met in an INCLUDE statement comes after the keys were
     // emitted; one met anywhere else may come after the conditions were.
     if (c.in_include_statement)
-      c.set_reemit_sort_fields(true);
+      c.reemit_sort_fields = true;
     else
-      c.set_reemit_conditions(true);
+      c.reemit_conditions = true;
     s_.search.set_field(se::function_code, "RS");
     rt_call("ABSEARCH", {s_.search.item()});
     if (deleted) return;
@@ -1037,13 +1033,13 @@ void Pvltrix::emit_condition(uint16_t i) {
 void Pvltrix::reemit_after_read() {
   SortcntlState& c = s_.cntl;
   // The SUM part is rebuilt after the keys, so that it is not lost.
-  if (c.sort_fields_to_reemit() && c.sort_field_count > 0) {
+  if (c.reemit_sort_fields && c.sort_field_count > 0) {
     emit_sort_fields(*this);
     if (c.sum_part != SumPart::absent) emit_sum_part(*this);
   }
   // Conditions of an earlier pass do not reach the engine when this data set
   // has none, so they are not tested again either.
-  if (c.conditions_to_reemit() && s_.conditions_present != 0) emit_conditions(*this);
+  if (c.reemit_conditions && s_.conditions_present != 0) emit_conditions(*this);
 }
 
 }  // namespace sortutil

@@ -12,8 +12,6 @@ namespace sortutil {
 
 namespace {
 
-constexpr std::size_t kInputSlotWidth = 46;
-
 bool all_blank(std::span<const char> text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
 }
@@ -54,7 +52,7 @@ void Pvltrix::validate_parameters() {
   // would cut or split, would be read or written as another file.
   auto names_another_file = [&](SortField f) { return s_.jcl_value_cut[f] || !reaches_engine_whole(s_.field(f)); };
 
-  // A. SORT or MERGE.
+  // SORT or MERGE.
   const bool sort_given = above_blank(s_.field(sort_mark)[0]);
   const bool merge_given = above_blank(s_.field(merge_mark)[0]);
   if (!sort_given && !merge_given && !above_blanks(s_.field(sortcntl_dsn)))
@@ -62,7 +60,7 @@ void Pvltrix::validate_parameters() {
   if (sort_given && merge_given) flag_error(sort_mark, "SPECIFY ONLY 1 ENTRY");
   s_.operation_letter = sort_given ? 'S' : 'M';
 
-  // B. SORTIN: every name takes a slot, from slot 1 without gaps, whether it
+  // SORTIN: every name takes a slot, from slot 1 without gaps, whether it
   // opens or not.
   if (std::none_of(kSortinFields.begin(), kSortinFields.end(), [&](SortField f) { return above_blanks(s_.field(f)); }))
     flag_error(sortin_dsn_1, "SORTIN DSN REQUIRED");
@@ -78,7 +76,7 @@ void Pvltrix::validate_parameters() {
     ++s_.input_slot_count;
   }
 
-  // C. LRECL and RECFM.
+  // LRECL and RECFM.
   std::span<char> record_length = s_.field(lrecl);
   const char format = s_.field(recfm)[0];
   if (all_blank(record_length)) std::fill(record_length.begin(), record_length.end(), '0');
@@ -96,7 +94,7 @@ void Pvltrix::validate_parameters() {
   if (equals(record_length, "00000")) std::fill(record_length.begin(), record_length.end(), '~');
   if (format != 'V' && format != 'F' && format != 'A') flag_error(recfm, "RECFM MUST BE \"F\" OR \"V\" ");
 
-  // D. SORTOUT: it may be missing ("35"); the test neither creates nor changes it.
+  // SORTOUT: it may be missing ("35"); the test neither creates nor changes it.
   if (!above_blanks(s_.field(sortout_dsn))) {
     flag_error(sortout_dsn, "SORTOUT DSN REQUIRED");
   } else {
@@ -107,11 +105,11 @@ void Pvltrix::validate_parameters() {
     file_operation(rt::FILE_CLOSE);
   }
 
-  // E. The work drive: blank (the current directory) or a letter A-Z.
+  // The work drive: blank (the current directory) or a letter A-Z.
   const char drive = s_.field(work_drive)[0];
   if (above_blank(drive) && !(drive >= 'A' && drive <= 'Z')) flag_error(work_drive, "SORT WORK DRIVE INVALID  ");
 
-  // F. The field lines, or the SORTCNTL data set through the translator.
+  // The field lines, or the SORTCNTL data set through the translator.
   if (!above_blanks(s_.field(sortcntl_dsn))) {
     std::fill(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
     auto at = s_.sort_field_text.begin();
@@ -130,8 +128,8 @@ void Pvltrix::validate_parameters() {
   s_.set_dataset_missing(false);
   s_.set_read_done(false);
   s_.set_first_read(true);
-  s_.cntl.set_reemit_sort_fields(false);
-  s_.cntl.set_reemit_conditions(false);
+  s_.cntl.reemit_sort_fields = false;
+  s_.cntl.reemit_conditions = false;
   while (!s_.reading_done()) read_sortcntl_step();
   if (s_.dataset_is_missing()) flag_error(sortcntl_dsn, "SORTCNTL DATASET EMPTY");
   file_operation(rt::FILE_CLOSE);

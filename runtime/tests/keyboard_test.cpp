@@ -67,19 +67,18 @@ TEST(KeyboardTest, TerminalSequencesAreDistinctAndMapTheXtermKeys) {
   EXPECT_EQ(key_of("\033[1;3Q"), keys::alt_function_key(2));
 }
 
-// What decode_utf8 makes of a terminal's bytes, read as the terminal backend
-// reads them: a character or an invalid byte at a time, each one key.
+std::span<const uint8_t> bytes_of(const std::string& text) {
+  return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The keys of a terminal's bytes when no more come after them.
 std::vector<KeyStroke> typed_keys(const std::string& text) {
   std::vector<KeyStroke> out;
-  std::span<const uint8_t> rest(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::span<const uint8_t> rest = bytes_of(text);
   while (!rest.empty()) {
-    Utf8Decoded d = decode_utf8(rest);
-    if (d.kind == Utf8Decoded::Kind::incomplete) {
-      // No more bytes come: the character stops short at its first byte.
-      d = {Utf8Decoded::Kind::invalid, 0, 1};
-    }
-    out.push_back(d.kind == Utf8Decoded::Kind::character ? key_from_character(d.character) : KeyStroke{});
-    rest = rest.subspan(d.length);
+    const Utf8Key typed = key_from_utf8(rest, false);
+    out.push_back(typed.key);
+    rest = rest.subspan(typed.length);
   }
   return out;
 }
@@ -110,8 +109,7 @@ TEST(KeyboardTest, Utf8DecodingTakesOneBadByteAsOneKey) {
       {"\xF5\x80\x80\x80", Kind::invalid, 0, 1},
   };
   for (const Case& c : cases) {
-    Utf8Decoded d = decode_utf8(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.bytes.data()),
-                                                          c.bytes.size()));
+    Utf8Decoded d = decode_utf8(bytes_of(c.bytes));
     EXPECT_EQ(d.kind, c.kind) << c.bytes;
     EXPECT_EQ(d.length, c.length) << c.bytes;
     EXPECT_EQ(d.character, c.character) << c.bytes;
@@ -123,6 +121,9 @@ TEST(KeyboardTest, Utf8DecodingTakesOneBadByteAsOneKey) {
                                                              keys::typed('c')}));
   EXPECT_EQ(typed_keys("\xC3" "A\xC3\xA9\r"), (std::vector<KeyStroke>{unknown, keys::typed('A'),
                                                                      keys::typed(0x82), keys::enter}));
+  // The start of a character waits for its further bytes while they can come.
+  EXPECT_EQ(key_from_utf8(bytes_of("\xE2\x94"), true).length, 0u);
+  EXPECT_EQ(key_from_utf8(bytes_of("\xE2\x94\x80"), true).key, keys::typed(0xC4));
 }
 
 TEST(KeyboardTest, TypedCharactersAsPcKeys) {

@@ -47,8 +47,8 @@ class SortcntlTest : public testing::UtilityTest {
     s.dataset_missing = '0';
     s.read_done = '0';
     s.first_read = '1';
-    s.cntl.reemit_sort_fields = '0';
-    s.cntl.reemit_conditions = '0';
+    s.cntl.reemit_sort_fields = false;
+    s.cntl.reemit_conditions = false;
     int steps = 0;
     while (s.read_done != '1' && steps++ < 1000) utility().read_sortcntl_step();
     ASSERT_EQ(s.read_done, '1') << "the reader did not come to the end";
