@@ -147,6 +147,12 @@ struct SortcntlState {
   uint16_t connector_index = 0;
   SumPart sum_part = SumPart::absent;
   uint16_t sum_last_entry = 0;            // SUM fields are the entries n+1..sum_last_entry
+  // The SUM part follows the keys whether the SUM statement came before or
+  // after the SORT/MERGE statement: the length of the SortFieldText before
+  // its SUM part (at the start of a data set, the text as it stands), and
+  // whether a SUM statement of the data set being read was translated.
+  uint16_t keys_text_length = 0;
+  bool sum_in_data_set = false;
   bool condition_emission_ended = false;  // an empty condition entry ended the emission
   // Tables, kept until the next list of their kind (for re-emission).
   std::array<char, kSortFieldEntries * kSortFieldEntrySize> sort_field_table{};

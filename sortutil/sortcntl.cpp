@@ -222,22 +222,36 @@ void end_at_empty_condition(ProgramState& s) {
   c.condition_emission_ended = true;
 }
 
-// The SORT/MERGE fields 1..n, from a blank work text.
+// The SUM fields of the table: the entries after the n keys, up to the last
+// one the SUM list filled.
+std::span<const char> sum_field_entries(const SortcntlState& c) {
+  const std::size_t first = std::min<std::size_t>(c.sort_field_count, kSortFieldEntries);
+  const std::size_t last = std::max<std::size_t>(c.sum_last_entry, first);
+  return std::span<const char>(c.sort_field_table)
+      .subspan(first * kSortFieldEntrySize, (last - first) * kSortFieldEntrySize);
+}
+
+// The SORT/MERGE fields 1..n, from a blank work text; a SUM part is written
+// after them.
 void emit_sort_fields(Pvltrix& p) {
-  SortcntlState& c = p.state().cntl;
+  ProgramState& s = p.state();
+  SortcntlState& c = s.cntl;
   c.work_text.fill(' ');
   c.write_pointer = 1;
   for (uint16_t i = 1; i <= c.sort_field_count; ++i) p.emit_sort_field(i);
+  if (c.sort_field_count > 0) c.keys_text_length = s.sort_field_text_length;
 }
 
-// The SUM part, written after the SortFieldText's final ')'. It starts from
+// The SUM part, written after the keys of the SortFieldText. It starts from
 // the SortFieldText itself (the work text holds the same after a SORT/MERGE
-// statement), so that a SUM part never drops the key fields before it.
+// statement), so that a SUM part never drops the key fields before it, and
+// it takes the place of an earlier SUM part: the last SUM statement counts.
 void emit_sum_part(Pvltrix& p) {
   ProgramState& s = p.state();
   SortcntlState& c = s.cntl;
   c.work_text = s.sort_field_text;
-  c.write_pointer = static_cast<uint16_t>(s.sort_field_text_length + 1);
+  std::fill(c.work_text.begin() + c.keys_text_length, c.work_text.end(), ' ');
+  c.write_pointer = static_cast<uint16_t>(c.keys_text_length + 1);
   put(p, c.work_text, c.write_pointer, " SUM(");
   if (c.sum_part == SumPart::fields_none) {
     put(p, c.work_text, c.write_pointer, ")");
@@ -656,6 +670,8 @@ bool take_condition_prefix(Pvltrix& p) {
 void Pvltrix::read_sortcntl_step() {
   if (s_.opens_on_next_read()) {
     s_.set_first_read(false);
+    s_.cntl.keys_text_length = s_.sort_field_text_length;
+    s_.cntl.sum_in_data_set = false;
     s_.open_file_name.fill(' ');
     std::span<char> dsn = s_.field(sortcntl_dsn);
     std::copy(dsn.begin(), dsn.end(), s_.open_file_name.begin());
@@ -688,6 +704,7 @@ void Pvltrix::translate_statement() {
         return;
       case StatementKind::sum_none:
         s_.cntl.sum_part = SumPart::fields_none;
+        s_.cntl.sum_in_data_set = true;
         emit_sum_part(*this);
         return;
       case StatementKind::none:
@@ -698,14 +715,36 @@ void Pvltrix::translate_statement() {
   if (include || search_text(s_.file_record, "OMIT ")) translate_include_or_omit(include);
 }
 
+// Mended: a SORT or MERGE statement used to rebuild the SortFieldText without
+// a SUM part, so a SUM statement before it (or before a second SORT) was
+// dropped and the job ran without summing, ending with success. The last SUM
+// statement's part now follows the last keys, whichever came first.
 void Pvltrix::translate_sort_or_merge(StatementKind kind) {
   SortcntlState& c = s_.cntl;
   s_.operation_letter = kind == StatementKind::sort ? 'S' : 'M';
+  // The SUM fields stand after the keys in the table, which the new list
+  // fills from its first entry: they are set aside and put after its keys.
+  const bool keeps_sum_fields = c.sum_in_data_set && c.sum_part == SumPart::fields;
+  std::array<char, kSortFieldEntries * kSortFieldEntrySize> saved{};
+  std::size_t saved_size = 0;
+  if (keeps_sum_fields) {
+    std::span<const char> fields = sum_field_entries(c);
+    saved_size = static_cast<std::size_t>(std::copy(fields.begin(), fields.end(), saved.begin()) - saved.begin());
+  }
+
   c.list_done = false;
   start_field_list();
   c.sort_field_count = static_cast<uint16_t>(c.entry - 1);
-  c.sum_part = SumPart::absent;  // the SUM part of an earlier statement is gone from the text
+  if (!c.sum_in_data_set) c.sum_part = SumPart::absent;  // the SUM part of an earlier data set is gone
+  if (keeps_sum_fields) {
+    const std::size_t room = (kSortFieldEntries - c.sort_field_count) * kSortFieldEntrySize;
+    if (saved_size > room) fail_validation(*this, kTooManyFields);
+    const std::size_t kept = std::min(saved_size, room);
+    std::copy_n(saved.begin(), kept, c.sort_field_table.begin() + c.sort_field_count * kSortFieldEntrySize);
+    c.sum_last_entry = static_cast<uint16_t>(c.sort_field_count + kept / kSortFieldEntrySize);
+  }
   emit_sort_fields(*this);
+  if (c.sum_part != SumPart::absent) emit_sum_part(*this);
 }
 
 void Pvltrix::translate_sum_fields() {
@@ -713,6 +752,7 @@ void Pvltrix::translate_sum_fields() {
   c.list_done = false;
   start_sum_list();
   c.sum_part = SumPart::fields;
+  c.sum_in_data_set = true;
   c.sum_last_entry = static_cast<uint16_t>(c.entry - 1);
   emit_sum_part(*this);
 }

@@ -244,6 +244,16 @@ TEST(VeltrixBatch, SortJobs) {
           .files({{"A.DAT", records({"XX000001", "AA000002", "XX000003", "AA000004"})}})
           .console(sorted(2))
           .output(records({"AA000002", "XX000001"})),
+      Job("SUM FIELDS=NONE before the SORT statement keeps one record per key")
+          .jcl(jcl({"A.DAT"}, "  SUM FIELDS=NONE\n  SORT FIELDS=(1,2,CH,A)\n"))
+          .files({{"A.DAT", records({"XX000001", "AA000002", "XX000003", "AA000004"})}})
+          .console(sorted(2))
+          .output(records({"AA000002", "XX000001"})),
+      Job("a second SORT statement keeps the SUM between them")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,8,CH,A)\n  SUM FIELDS=NONE\n  SORT FIELDS=(1,2,CH,D)\n"))
+          .files({{"A.DAT", records({"XX000001", "AA000002", "XX000003", "AA000004"})}})
+          .console(sorted(2))
+          .output(records({"XX000001", "AA000002"})),
       Job("SUM adds the packed fields of equal keys")
           .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,2,CH,A)\n  SUM FIELDS=(3,3,PD)\n"))
           .files({{"A.DAT", packed_records({{"XX", 1}, {"AA", 2}, {"XX", 3}, {"AA", 14}})}})

@@ -76,6 +76,14 @@ class SortcntlTest : public testing::UtilityTest {
   }
 };
 
+// A test's name from its case's description.
+template <typename C>
+std::string case_name(const ::testing::TestParamInfo<C>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  return name;
+}
+
 struct Case {
   const char* name;
   std::vector<std::string> lines;
@@ -190,6 +198,57 @@ const Case kCases[] = {
      "OM((00001,003,C,EQ,\"ABC\"),OR,"},
 };
 
+// The SortFieldText is the last SORT or MERGE statement's keys followed by
+// the last SUM statement's part, whichever of them came first.
+const Case kStatementOrders[] = {
+    {"SUM NONE before SORT", {" SUM FIELDS=NONE", " SORT FIELDS=(1,3,CH,A)"}, "00001,003,C,A) SUM()", ""},
+    {"SUM fields before SORT",
+     {" SUM FIELDS=(20,5,PD)", " SORT FIELDS=(1,6,CH,A,10,4,PD,D)"},
+     "00001,006,C,A,00010,004,P,D) SUM(00020,005,P)",
+     ""},
+    {"SUM before MERGE", {" SUM FIELDS=NONE", " MERGE FIELDS=(1,3,CH,A)"}, "00001,003,C,A) SUM()", ""},
+    {"SORT, SUM, SORT keeps the SUM",
+     {" SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=(20,5,PD)", " SORT FIELDS=(7,2,CH,D)"},
+     "00007,002,C,D) SUM(00020,005,P)",
+     ""},
+    {"SUM, SORT, SORT keeps the SUM",
+     {" SUM FIELDS=NONE", " SORT FIELDS=(1,6,CH,A,10,4,PD,D)", " SORT FIELDS=(7,2,CH,D)"},
+     "00007,002,C,D) SUM()",
+     ""},
+    {"the last of two SUM statements after SORT",
+     {" SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=(20,5,PD)", " SUM FIELDS=NONE"},
+     "00001,006,C,A) SUM()",
+     ""},
+    {"the last of two SUM statements before SORT",
+     {" SUM FIELDS=NONE", " SUM FIELDS=(20,5,PD,30,2,PD)", " SORT FIELDS=(1,6,CH,A)"},
+     "00001,006,C,A) SUM(00020,005,P,00030,002,P)",
+     ""},
+    {"SUM fields around SORT",
+     {" SUM FIELDS=(20,5,PD)", " SORT FIELDS=(1,6,CH,A)", " SUM FIELDS=(30,3,PD)"},
+     "00001,006,C,A) SUM(00030,003,P)",
+     ""},
+    {"SUM with FORMAT= before SORT",
+     {" SUM FIELDS=(20,5),FORMAT=PD", " SORT FIELDS=(1,6,CH,A)"},
+     "00001,006,C,A) SUM(00020,005,P)",
+     ""},
+    {"INCLUDE between SUM and SORT",
+     {" SUM FIELDS=NONE", " INCLUDE COND=(1,1,CH,EQ,'A')", " SORT FIELDS=(1,3,CH,A)"},
+     "00001,003,C,A) SUM()",
+     "INC(00001,001,C,EQ,\"A\")"},
+    {"SUM before SORT, keys emitted again after FORMAT= in INCLUDE",
+     {" SUM FIELDS=(20,5,PD)", " SORT FIELDS=(1,6,A)", " INCLUDE COND=(1,3,EQ,'A'),FORMAT=CH"},
+     "00001,006,C,A) SUM(00020,005,P)",
+     "INC(00001,003,C,EQ,\"A\")"},
+    {"SUM before a SORT without a complete field follows the text as it stands",
+     {" SUM FIELDS=NONE", " SORT FIELDS=(1,6"},
+     std::string(kEarlierText) + " SUM()",
+     ""},
+    {"two SUM statements and no SORT: the last follows the text as it stands",
+     {" SUM FIELDS=(20,5,PD)", " SUM FIELDS=NONE"},
+     std::string(kEarlierText) + " SUM()",
+     ""},
+};
+
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class SortcntlCases : public SortcntlTest, public ::testing::WithParamInterface<Case> {};
@@ -207,12 +266,10 @@ TEST_P(SortcntlCases, Translates) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SortcntlCases, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         case_name<Case>);
+
+INSTANTIATE_TEST_SUITE_P(StatementOrders, SortcntlCases, ::testing::ValuesIn(kStatementOrders),
+                         case_name<Case>);
 
 TEST_F(SortcntlTest, OperationLetterComesFromTheStatement) {
   state().operation_letter = 'S';
@@ -239,9 +296,15 @@ std::vector<std::string> many_fields(std::string_view statement, int n, std::str
   return lines;
 }
 std::vector<std::string> many_sort_fields(int n) { return many_fields(" SORT FIELDS=(", n, ",1,CH,A"); }
+std::vector<std::string> many_sum_fields(int n) { return many_fields(" SUM FIELDS=(", n, ",2,PD"); }
 std::vector<std::string> sort_and_sum_fields(int sort, int sum) {
   std::vector<std::string> lines = many_sort_fields(sort);
-  for (const std::string& line : many_fields(" SUM FIELDS=(", sum, ",2,PD")) lines.push_back(line);
+  for (const std::string& line : many_sum_fields(sum)) lines.push_back(line);
+  return lines;
+}
+std::vector<std::string> sum_and_sort_fields(int sum, int sort) {
+  std::vector<std::string> lines = many_sum_fields(sum);
+  for (const std::string& line : many_sort_fields(sort)) lines.push_back(line);
   return lines;
 }
 
@@ -267,6 +330,7 @@ const FailureCase kFailures[] = {
     {"INCLUDE without a list", {" INCLUDE COND=ALL", " SORT FIELDS=(1,6,CH,A)"}, "INCLUDE/OMIT SYNTAX ERROR"},
     {"more fields than the table holds", many_sort_fields(22), "TOO MANY CONTROL FIELDS"},
     {"SUM fields past the table's room", sort_and_sum_fields(20, 2), "TOO MANY CONTROL FIELDS"},
+    {"SUM fields before keys past the table's room", sum_and_sort_fields(2, 20), "TOO MANY CONTROL FIELDS"},
     {"more than 20 conditions", many_conditions(21, 1), "TOO MANY CONTROL FIELDS"},
     {"conditions longer than the text", many_conditions(15, 18), "SORTCNTL FILE IS TO LARGE"},
 };
@@ -282,12 +346,7 @@ TEST_P(SortcntlFailures, FailTheValidation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, SortcntlFailures, ::testing::ValuesIn(kFailures),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) {
-                           std::string name;
-                           for (const char* p = info.param.name; *p; ++p)
-                             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return name;
-                         });
+                         case_name<FailureCase>);
 
 TEST_F(SortcntlTest, FormatOtherThanChShowsTheConsoleLineOnce) {
   translate({" INCLUDE COND=((1,3,PD,EQ,'1'),OR,(5,2,BI,EQ,'2'))"});
@@ -314,12 +373,18 @@ TEST_F(SortcntlTest, ListsUpToTheTablesRoomAreWhole) {
   EXPECT_EQ(condition_text().substr(condition_text().size() - 18), "AAAAAAAAAAAAAAAA\")");
 }
 
-TEST_F(SortcntlTest, RepeatedSumStatementsCannotRunPastTheText) {
+TEST_F(SortcntlTest, RepeatedSumStatementsLeaveOneSumPart) {
   translate({" SORT FIELDS=(1,6,CH,A)"});
   std::vector<std::string> lines(100, " SUM FIELDS=NONE");
   translate(lines);
-  EXPECT_EQ(message(), "SORTCNTL FILE IS TO LARGE");
-  EXPECT_LE(state().sort_field_text_length, state().sort_field_text.size());
+  EXPECT_EQ(state().error_found, '0') << message();
+  EXPECT_EQ(sort_text(), "00001,006,C,A) SUM()");
+}
+
+TEST_F(SortcntlTest, ListsUpToTheTablesRoomAreWholeWhenSumComesFirst) {
+  translate(sum_and_sort_fields(1, 20));
+  EXPECT_EQ(state().error_found, '0') << message();
+  EXPECT_EQ(sort_text().substr(sort_text().size() - 31), "00020,001,C,A) SUM(00001,002,P)");
 }
 
 TEST_F(SortcntlTest, AnOptionAfterTheListTakesTheNextRecordAsContinuation) {
