@@ -31,6 +31,16 @@ inline bool above_blanks(std::span<const char> text) {
     if (c != ' ') return above_blank(c);
   return false;
 }
+// A word stands in a text when one of the separators is before it (so never
+// at the text's start) and a separator, or the end of the text, after it.
+inline bool holds_word(std::string_view text, std::string_view word, std::string_view separators = " ") {
+  auto separates = [&](char c) { return separators.find(c) != std::string_view::npos; };
+  for (std::size_t at = text.find(word, 1); at != std::string_view::npos; at = text.find(word, at + 1)) {
+    const std::size_t after = at + word.size();
+    if (separates(text[at - 1]) && (after >= text.size() || separates(text[after]))) return true;
+  }
+  return false;
+}
 // The text into the area: cut at its width, padded with blanks.
 inline void put_padded(std::span<char> to, std::span<const char> text) {
   const std::size_t n = text.size() < to.size() ? text.size() : to.size();

@@ -128,15 +128,8 @@ void Pvltrix::attach_file_areas() {
 void Pvltrix::scan_ascii_option() {
   // ASCII as a word: a blank before it (so not in position 1) and a blank, or
   // the end of the line, after it.
-  std::string_view line(s_.command_line.data(), s_.command_line.size());
-  constexpr std::string_view word = "ASCII";
-  for (std::size_t at = line.find(word, 1); at != std::string_view::npos; at = line.find(word, at + 1)) {
-    std::size_t after = at + word.size();
-    if (line[at - 1] == ' ' && (after >= line.size() || line[after] == ' ')) {
-      s_.character_set = 'A';
-      return;
-    }
-  }
+  if (area::holds_word(std::string_view(s_.command_line.data(), s_.command_line.size()), "ASCII"))
+    s_.character_set = 'A';
 }
 
 void Pvltrix::scan_debug_and_pause_options() {

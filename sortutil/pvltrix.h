@@ -84,6 +84,10 @@ class Pvltrix : public rt::Module {
   // ----- SORTCNTL statement translation -----
   void read_sortcntl_step();
   void translate_statement();
+  // A statement in file_record that the utility cannot carry out (OUTREC,
+  // OPTION COPY, ...) fails the check on the SORTCNTL field; true when the
+  // record holds one.
+  bool refuse_unsupported_statement();
   StatementKind classify_statement();
   void translate_sort_or_merge(StatementKind kind);
   void translate_sum_fields();

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "byte_order.h"
 #include "absearch.h"
@@ -57,6 +59,30 @@ constexpr std::string_view kFormatLine =
 constexpr std::string_view kTooManyFields = "TOO MANY CONTROL FIELDS  ";
 constexpr std::string_view kTextTooLong = "SORTCNTL FILE IS TO LARGE";
 
+// Statements and OPTION options the utility cannot carry out: ignored, they
+// would leave a job that ends with success but writes other records than it
+// asks for.
+constexpr std::string_view kUnsupportedStatements[] = {"INREC", "OUTREC", "OUTFIL", "JOINKEYS", "MODS"};
+constexpr std::string_view kUnsupportedOptions[] = {"SKIPREC=", "STOPAFT="};
+
+// The keyword of the first statement in the record that the utility cannot
+// carry out; empty when there is none. Comments (a '*' in column 1, or a JCL
+// comment card) hold no statement.
+std::string_view unsupported_keyword(std::string_view record) {
+  if (record.starts_with('*') || record.starts_with("//*")) return {};
+  for (std::string_view keyword : kUnsupportedStatements)
+    if (area::holds_word(record, keyword)) return keyword;
+  // COPY, as an option or as the field list, copies the records unsorted.
+  if (area::holds_word(record, "OPTION")) {
+    if (area::holds_word(record, "COPY", " ,")) return "COPY";
+    for (std::string_view option : kUnsupportedOptions)
+      if (record.find(option) != std::string_view::npos) return option.substr(0, option.size() - 1);
+  }
+  const bool sort_or_merge = area::holds_word(record, "SORT") || area::holds_word(record, "MERGE");
+  if (sort_or_merge && area::holds_word(record, "FIELDS=COPY", " ,")) return "COPY";
+  return {};
+}
+
 bool is_format_letter(char ch) {
   return ch == 'C' || ch == 'c' || ch == 'B' || ch == 'b' || ch == 'P' || ch == 'p';
 }
@@ -80,7 +106,11 @@ char column(const SortcntlState& c, int col) {
 // A list parser's READ of the next record. A failed READ ends the list as the
 // end of the data set does (the reader's own next READ then ends the reading),
 // so that a parser never waits for a record that cannot come.
-bool read_continuation(Pvltrix& p) { return p.file_operation(rt::FILE_READ_NEXT) == "00"; }
+bool read_continuation(Pvltrix& p) {
+  if (!(p.file_operation(rt::FILE_READ_NEXT) == "00")) return false;
+  p.refuse_unsupported_statement();  // a record a list takes in may hold one too
+  return true;
+}
 
 // work_copy := columns 1-80 of the record, with its FORMAT= option taken out.
 void take_work_copy(Pvltrix& p) {
@@ -692,6 +722,7 @@ void Pvltrix::read_sortcntl_step() {
 
 void Pvltrix::translate_statement() {
   if (s_.file_record[0] == '*') return;  // a comment
+  if (refuse_unsupported_statement()) return;
   if (search_text(s_.file_record, " FIELDS=")) {
     const StatementKind kind = classify_statement();
     switch (kind) {
@@ -713,6 +744,17 @@ void Pvltrix::translate_statement() {
   }
   const bool include = search_text(s_.file_record, " INCLUDE ");
   if (include || search_text(s_.file_record, "OMIT ")) translate_include_or_omit(include);
+}
+
+// Mended: these statements used to be ignored like any other that is not
+// translated, so a job with OUTREC, say, ran and ended with success, its
+// records written unreformatted. They now fail the check as "<keyword> NOT
+// SUPPORTED", with the cursor on the SORTCNTL field.
+bool Pvltrix::refuse_unsupported_statement() {
+  const std::string_view keyword = unsupported_keyword(std::string_view(s_.file_record.data(), s_.file_record.size()));
+  if (keyword.empty()) return false;
+  flag_error(sortcntl_dsn, std::string(keyword) + " NOT SUPPORTED");
+  return true;
 }
 
 // Mended: a SORT or MERGE statement used to rebuild the SortFieldText without

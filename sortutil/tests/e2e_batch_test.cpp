@@ -337,6 +337,23 @@ TEST(VeltrixBatch, FailingJobs) {
           .console("VELTRIX ONLY SUPPORTS FIELD FORMAT \"CH\" IN IN INCLUDE or OMIT CONDITIONS\n"
                    "INCLUDE/OMIT SYNTAX ERROR\n" +
                    kValidationAbend),
+      Job("OUTREC is refused and the output left alone")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=(1,6,CH,D)\n  OUTREC FIELDS=(4,3)\n"))
+          .files({{"A.DAT", kA}, {"OUT.DAT", "keep me\r\n"}})
+          .exit_code(12)
+          .console("OUTREC NOT SUPPORTED     \n" + kValidationAbend)
+          .output("keep me\r\n"),
+      Job("OPTION COPY is refused")
+          .jcl(jcl({"A.DAT"}, "  OPTION COPY\n"))
+          .files({{"A.DAT", kA}, {"OUT.DAT", "keep me\r\n"}})
+          .exit_code(12)
+          .console("COPY NOT SUPPORTED       \n" + kValidationAbend)
+          .output("keep me\r\n"),
+      Job("SORT FIELDS=COPY is refused")
+          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=COPY\n"))
+          .files({{"A.DAT", kA}})
+          .exit_code(12)
+          .console("COPY NOT SUPPORTED       \n" + kValidationAbend),
       Job("a work volume that is no drive: the engine cannot make its work files")
           .jcl(jcl({"A.DAT"}, sort_1_6, "//SORTWK01 DD VOL=SER=Q\n"))
           .files({{"A.DAT", kA}})

@@ -348,6 +348,52 @@ TEST_P(SortcntlFailures, FailTheValidation) {
 INSTANTIATE_TEST_SUITE_P(Statements, SortcntlFailures, ::testing::ValuesIn(kFailures),
                          case_name<FailureCase>);
 
+// Statements the utility cannot carry out are refused, with the cursor on the
+// SORTCNTL field, rather than dropped: the job would run and end with success.
+const FailureCase kUnsupported[] = {
+    {"OUTREC after SORT", {" SORT FIELDS=(1,3,CH,D)", " OUTREC FIELDS=(4,3)"}, "OUTREC NOT SUPPORTED"},
+    {"INREC before SORT", {"  INREC FIELDS=(4,3)", "  SORT FIELDS=(1,3,CH,A)"}, "INREC NOT SUPPORTED"},
+    {"OUTFIL", {" SORT FIELDS=(1,3,CH,A)", " OUTFIL FNAMES=OUT1,INCLUDE=(1,1,CH,EQ,C'A')"}, "OUTFIL NOT SUPPORTED"},
+    {"JOINKEYS", {" JOINKEYS FILE=F1,FIELDS=(1,3,A)", " SORT FIELDS=(1,3,CH,A)"}, "JOINKEYS NOT SUPPORTED"},
+    {"MODS", {" MODS E15=(E15MOD,1024)", " SORT FIELDS=(1,3,CH,A)"}, "MODS NOT SUPPORTED"},
+    {"the keyword alone at the end of its record", {" SORT FIELDS=(1,3,CH,A)", " OUTREC", "  FIELDS=(4,3)"},
+     "OUTREC NOT SUPPORTED"},
+    {"OPTION COPY", {" OPTION COPY"}, "COPY NOT SUPPORTED"},
+    {"COPY among other options", {" OPTION EQUALS,COPY", " SORT FIELDS=(1,3,CH,A)"}, "COPY NOT SUPPORTED"},
+    {"OPTION SKIPREC=", {" OPTION SKIPREC=2", " SORT FIELDS=(1,3,CH,A)"}, "SKIPREC NOT SUPPORTED"},
+    {"OPTION STOPAFT=", {" SORT FIELDS=(1,3,CH,A)", " OPTION EQUALS,STOPAFT=10"}, "STOPAFT NOT SUPPORTED"},
+    {"SORT FIELDS=COPY", {" SORT FIELDS=COPY"}, "COPY NOT SUPPORTED"},
+    {"MERGE FIELDS=COPY", {" MERGE FIELDS=COPY"}, "COPY NOT SUPPORTED"},
+    {"a record a field list takes as its continuation",
+     {" SORT FIELDS=(1,3,CH,A),EQUALS", " OUTREC FIELDS=(4,3)"},
+     "OUTREC NOT SUPPORTED"},
+    {"the first of two", {" OUTFIL FNAMES=A", " OUTREC FIELDS=(4,3)", " SORT FIELDS=(1,3,CH,A)"},
+     "OUTFIL NOT SUPPORTED"},
+};
+
+class SortcntlUnsupported : public SortcntlTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SortcntlUnsupported, FailTheValidationOnTheSortcntlField) {
+  translate(GetParam().lines);
+  EXPECT_EQ(state().error_found, '1');
+  EXPECT_EQ(field(message_line), testing::padded(GetParam().message, 25));
+  EXPECT_EQ(utility().field_state(sortcntl_dsn).flag(), 'C');
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SortcntlUnsupported, ::testing::ValuesIn(kUnsupported),
+                         case_name<FailureCase>);
+
+// Comments, keywords without a blank on both sides and the options the
+// engine does carry out are no refused statements.
+TEST_F(SortcntlTest, OnlyUnsupportedStatementsAreRefused) {
+  translate({"* OUTREC FIELDS=(4,3)", "//* INREC OUTFIL MODS OPTION COPY", "//SORTOUT DD DSN=OUTREC.DAT",
+             "OUTREC FIELDS=(4,3)", " OPTION EQUALS", " OPTION COPYING", " SORT FIELDS=(1,3,CH,A)",
+             " INCLUDE COND=(1,6,CH,EQ,C'OUTREC')"});
+  EXPECT_EQ(state().error_found, '0') << message();
+  EXPECT_EQ(sort_text(), "00001,003,C,A)");
+  EXPECT_NE(utility().field_state(sortcntl_dsn).flag(), 'C');
+}
+
 TEST_F(SortcntlTest, FormatOtherThanChShowsTheConsoleLineOnce) {
   translate({" INCLUDE COND=((1,3,PD,EQ,'1'),OR,(5,2,BI,EQ,'2'))"});
   EXPECT_EQ(condition_text(), "INC((00001,003,  ,EQ,\"1\"),OR,(00005,002,  ,EQ,\"2\"))");
