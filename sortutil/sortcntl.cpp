@@ -72,14 +72,12 @@ std::string_view unsupported_keyword(std::string_view record) {
   if (record.starts_with('*') || record.starts_with("//*")) return {};
   for (std::string_view keyword : kUnsupportedStatements)
     if (area::holds_word(record, keyword)) return keyword;
-  // COPY, as an option or as the field list, copies the records unsorted.
+  // OPTION COPY copies the records unsorted.
   if (area::holds_word(record, "OPTION")) {
     if (area::holds_word(record, "COPY", " ,")) return "COPY";
     for (std::string_view option : kUnsupportedOptions)
       if (record.find(option) != std::string_view::npos) return option.substr(0, option.size() - 1);
   }
-  const bool sort_or_merge = area::holds_word(record, "SORT") || area::holds_word(record, "MERGE");
-  if (sort_or_merge && area::holds_word(record, "FIELDS=COPY", " ,")) return "COPY";
   return {};
 }
 

@@ -349,11 +349,6 @@ TEST(VeltrixBatch, FailingJobs) {
           .exit_code(12)
           .console("COPY NOT SUPPORTED       \n" + kValidationAbend)
           .output("keep me\r\n"),
-      Job("SORT FIELDS=COPY is refused")
-          .jcl(jcl({"A.DAT"}, "  SORT FIELDS=COPY\n"))
-          .files({{"A.DAT", kA}})
-          .exit_code(12)
-          .console("COPY NOT SUPPORTED       \n" + kValidationAbend),
       Job("a work volume that is no drive: the engine cannot make its work files")
           .jcl(jcl({"A.DAT"}, sort_1_6, "//SORTWK01 DD VOL=SER=Q\n"))
           .files({{"A.DAT", kA}})

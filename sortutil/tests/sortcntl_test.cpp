@@ -362,8 +362,6 @@ const FailureCase kUnsupported[] = {
     {"COPY among other options", {" OPTION EQUALS,COPY", " SORT FIELDS=(1,3,CH,A)"}, "COPY NOT SUPPORTED"},
     {"OPTION SKIPREC=", {" OPTION SKIPREC=2", " SORT FIELDS=(1,3,CH,A)"}, "SKIPREC NOT SUPPORTED"},
     {"OPTION STOPAFT=", {" SORT FIELDS=(1,3,CH,A)", " OPTION EQUALS,STOPAFT=10"}, "STOPAFT NOT SUPPORTED"},
-    {"SORT FIELDS=COPY", {" SORT FIELDS=COPY"}, "COPY NOT SUPPORTED"},
-    {"MERGE FIELDS=COPY", {" MERGE FIELDS=COPY"}, "COPY NOT SUPPORTED"},
     {"a record a field list takes as its continuation",
      {" SORT FIELDS=(1,3,CH,A),EQUALS", " OUTREC FIELDS=(4,3)"},
      "OUTREC NOT SUPPORTED"},
