@@ -511,6 +511,11 @@ class Engine : public EngineState {
   bool process_run();
   bool return_next_record();
   void end_record_level();
+  // Ends a sort that a failure ended: closes its files, deletes its run work
+  // files and its "X" and "z" files where it can, keeping the status.
+  void end_record_level_after_failure();
+  // Deletes the work file with this suffix if it can; a failure changes nothing.
+  void remove_work_file(char suffix);
   void record_bad_operation();
   bool write_holding_run();
   void copy_to_caller(const RecordDescriptor& d);

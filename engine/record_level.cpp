@@ -9,8 +9,12 @@
 //
 // Choices where the rules leave room:
 // - A sort that ends through a failure (a refused or failed RELEASE, operation
-//   260, a failed delete at CLOSE, a failed clean-up) gives back its memory and
-//   closes its files at once; its work files stay on disk, as after a failed job.
+//   260, a failed end of data, a CLOSE after a failed RETURN) gives back its
+//   memory, closes its files and deletes its run work files and its "X" and
+//   "z" files at once, best effort: a delete that fails leaves that file and
+//   the failure's status. Unlike a failed job's files, these were never the
+//   caller's to look at, and once the sort has ended no OPEN or CLOSE knows
+//   their names. A delete that fails at CLOSE itself is 312 and stops there.
 // - A sort still open when the next OPEN (or a whole job) resets the state is
 //   abandoned as CLOSE would end it: its run work files are deleted. A delete
 //   that fails there leaves the rest on disk but does not fail the new start,
@@ -68,10 +72,10 @@ void Engine::record_release() {
   }
   if (input_ended) {
     fail(STATUS_RELEASE_AFTER_RETURN);
-    end_record_level();
+    end_record_level_after_failure();
     return;
   }
-  if (!release_record()) end_record_level();
+  if (!release_record()) end_record_level_after_failure();
 }
 
 void Engine::record_return() {
@@ -86,7 +90,7 @@ void Engine::record_return() {
     if (!end_of_data) return;
   }
   if (!finish_sort()) {
-    end_record_level();
+    end_record_level_after_failure();
     return;
   }
   status = STATUS_END_OF_DATA;
@@ -95,9 +99,15 @@ void Engine::record_return() {
 
 void Engine::record_close() {
   if (!conflict[FLAG_RECORD_LEVEL]) return;
+  // Only a failed RETURN leaves an open sort with a status: it may have cut
+  // an intermediate merge short, whose "X" file is no run work file.
+  if (status != 0) {
+    end_record_level_after_failure();
+    return;
+  }
   close_job_files();
   if (!delete_run_work_files()) {
-    if (status == 0) fail(STATUS_WORK_DELETE_FAILED);
+    fail(STATUS_WORK_DELETE_FAILED);
     end_record_level();
     return;
   }
@@ -117,7 +127,23 @@ bool Engine::delete_run_work_files() {
 
 void Engine::record_bad_operation() {
   fail(STATUS_BAD_OPERATION);
-  if (conflict[FLAG_RECORD_LEVEL]) end_record_level();
+  if (conflict[FLAG_RECORD_LEVEL]) end_record_level_after_failure();
+}
+
+void Engine::end_record_level_after_failure() {
+  // A sort ended by a failure once left its work files on disk for good.
+  close_job_files();
+  for (uint16_t k = 1; k <= work_file_count; ++k) remove_work_file(work_suffix(k));
+  remove_work_file('X');
+  remove_work_file('z');
+  // The probe file goes last: until the work files are gone it keeps other
+  // jobs off their names.
+  end_record_level();
+}
+
+void Engine::remove_work_file(char suffix) {
+  build_work_file_name(suffix);
+  services_.remove(file_name);  // best effort: the failure's status stays
 }
 
 void Engine::end_record_level() {

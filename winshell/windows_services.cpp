@@ -37,8 +37,12 @@ FileHandle WindowsSystemServices::create(const char* name) {
 }
 
 FileHandle WindowsSystemServices::create_exclusive(const char* name) {
-  if (exists(name)) return kBadHandle;
-  return create(name);
+  // The sharing and attributes of _lcreat; an _l* handle is the file's HANDLE,
+  // so _lread, _lwrite and _lclose take this one as theirs.
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kBadHandle;
+  return to_handle(static_cast<HFILE>(reinterpret_cast<intptr_t>(file)));
 }
 
 int64_t WindowsSystemServices::read(FileHandle h, void* buffer, uint32_t count) {

@@ -21,10 +21,11 @@ class WindowsSystemServices final : public engine::SystemServices {
   engine::FileHandle open_read(const char* name, uint16_t share_mode) override;
   engine::FileHandle open_read_write(const char* name) override;
   engine::FileHandle create(const char* name) override;
-  // _lcreat cannot refuse an existing file: the name is looked up first. The
-  // gap between the two leaves room for another process to create the file
-  // meanwhile; the engine's probe takes a name only after it found no file of
-  // that name and base (Engine::base_name_in_use).
+  // Created with CreateFileA(..., CREATE_NEW, ...), not _lcreat: _lcreat
+  // replaces a file that exists, and looking the name up first left a gap in
+  // which another process created it too. The probe file made here claims a
+  // job's work-file base name; two jobs sharing a WORK directory that both
+  // got it took each other's work files.
   engine::FileHandle create_exclusive(const char* name) override;
   int64_t read(engine::FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(engine::FileHandle h, const void* buffer, uint32_t count) override;

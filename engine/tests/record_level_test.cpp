@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -266,6 +267,74 @@ TEST_F(RecordLevelTest, FailuresEndingTheSortGiveBackMemoryAndHandles) {
   EXPECT_TRUE(std::filesystem::exists(work_name('1')));
 }
 
+TEST_F(RecordLevelTest, ASortEndedByAFailureDeletesItsWorkFiles) {
+  // Each sort has spilled runs to work files when a call ends it.
+  auto release_until_failure = [this](const std::string& first) {
+    uint16_t s = release(first);
+    for (int i = 0; i < 5000 && s == 0; ++i) s = release("more " + std::to_string(i));
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::function<uint16_t()> end;
+    uint16_t status;
+  } cases[] = {
+      {"a record longer than a block", [&] { return release(std::string(1025, 'b')); },
+       STATUS_RECORD_EXCEEDS_BLOCK},
+      {"a record within 6 bytes of the block size, when its run spills",
+       [&] { return release_until_failure(std::string(1020, 'b')); }, STATUS_RECORD_EXCEEDS_OUTPUT_BUFFER},
+      {"a full disk",
+       [&] {
+         services.fail(Op::write, 1, ".00");
+         return release_until_failure("more");
+       },
+       STATUS_OUTPUT_WRITE_FAILED},
+      {"a release after the first return",
+       [&] {
+         EXPECT_EQ(give_back(nullptr), 0);
+         return release("late");
+       },
+       STATUS_RELEASE_AFTER_RETURN},
+      {"operation 5", [&] { return call(5); }, STATUS_BAD_OPERATION},
+  };
+  // Each sort its own clock value: files a sort left would keep its name taken.
+  uint32_t clock = kClock;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    services.set_clock({clock++});
+    ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("record " + std::to_string(i)), 0);
+    ASSERT_GT(e().work_file_count, 1);
+    EXPECT_EQ(c.end(), c.status);
+    EXPECT_FALSE(is_open());
+    EXPECT_EQ(give_back(nullptr), STATUS_NOT_OPEN);
+    expect_nothing_held();
+  }
+
+  // An intermediate merge cut short leaves its "X" file beside the runs.
+  services.set_clock({clock});
+  services.limit_open_handles(6);
+  ASSERT_EQ(open("SORT(1,3,CHA,D) CORE(16)"), 0);
+  services.fail(Op::write, 1, ".00X");
+  uint16_t s = 0;
+  for (int i = 0; i < 2000 && s == 0; ++i) s = release("record " + std::to_string(i));
+  EXPECT_EQ(s, STATUS_OUTPUT_WRITE_FAILED);
+  expect_nothing_held();
+}
+
+TEST_F(RecordLevelTest, AWorkFileThatCannotBeDeletedAfterAFailureKeepsTheFailuresStatus) {
+  ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("record " + std::to_string(i)), 0);
+  ASSERT_GT(e().work_file_count, 1);
+  services.fail(Op::remove, 1, ".001");
+  EXPECT_EQ(release(std::string(1025, 'b')), STATUS_RECORD_EXCEEDS_BLOCK);
+  EXPECT_FALSE(is_open());
+  // The others are deleted all the same, and the probe file with them.
+  EXPECT_EQ(left_over(), std::vector<std::string>{"sw000123.001"});
+  EXPECT_EQ(services.live_allocations(), 0);
+  EXPECT_EQ(services.open_handles(), 0);
+}
+
 TEST_F(RecordLevelTest, AFailedReturnKeepsItsStatusUntilClose) {
   ASSERT_EQ(open("SORT(1,1,CHA,A) CORE(40)"), 0);
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(release("record " + std::to_string(i)), 0);
@@ -275,6 +344,21 @@ TEST_F(RecordLevelTest, AFailedReturnKeepsItsStatusUntilClose) {
   EXPECT_EQ(give_back(nullptr), STATUS_WORK_READ_FAILED);
   EXPECT_EQ(close(), STATUS_WORK_READ_FAILED);
   EXPECT_FALSE(is_open());
+  expect_nothing_held();
+
+  // The last run makes the fourth work file of six handles, and the
+  // intermediate merge it starts fails: CLOSE deletes its "X" file too.
+  services.set_clock({kClock + 1});
+  services.limit_open_handles(6);
+  ASSERT_EQ(open("SORT(1,3,CHA,D) CORE(16)"), 0);
+  int released = 0;
+  while (e().work_file_count < 3) ASSERT_EQ(release("record " + std::to_string(released++)), 0);
+  for (int i = 0; i < 10; ++i) ASSERT_EQ(release("last " + std::to_string(i)), 0);
+  ASSERT_EQ(e().work_file_count, 3);
+  services.fail(Op::write, 1, ".00X");
+  EXPECT_EQ(give_back(nullptr), STATUS_OUTPUT_WRITE_FAILED);
+  EXPECT_TRUE(is_open());
+  EXPECT_EQ(close(), STATUS_OUTPUT_WRITE_FAILED);
   expect_nothing_held();
 }
 

@@ -1,6 +1,8 @@
 #include "record_jobs.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 
 #include "byte_order.h"
 
@@ -58,6 +60,19 @@ void put_u16(std::string& out, uint32_t value) {
   out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
+// The work files (names beginning with "sw") in the current directory, sorted.
+std::vector<std::string> work_files() {
+  std::vector<std::string> names;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(".")) {
+    std::string name = entry.path().filename().string();
+    if (name.size() >= 2 && (name[0] == 's' || name[0] == 'S') && (name[1] == 'w' || name[1] == 'W')) {
+      names.push_back(name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
 
 std::vector<RecordJob> all_jobs() {
@@ -86,10 +101,20 @@ std::vector<RecordJob> all_jobs() {
             open("CORE(40) SORT(1,1,CHA,A)"), release(std::string(1100, 'L')), give_back(),
             open("SORT(1,1,CHA,A)"), release("a"), give_back(), release("b"), give_back(),
             open("WORK(nosuchdir/) SORT(1,1,CHA,A)")}}),
+      // Sorts that have spilled runs to work files when a failure ends them.
+      job("spilled-then-too-long",
+          {{open("CORE(40) SORT(1,8,CHA,A)")}, releases(3000, text(30)), {release(std::string(1100, 'L'))}}),
+      job("spilled-then-past-the-buffer",
+          {{open("CORE(40) SORT(1,8,CHA,A)")}, releases(1000, text(200)), {release(std::string(1020, 'M'))},
+           releases(300, text(200))}),
+      job("spilled-then-released-late",
+          {{open("CORE(40) SORT(1,8,CHA,A)")}, releases(3000, text(30)), {give_back(), release("late")}}),
+      job("spilled-then-bad-operation", {{open("CORE(40) SORT(1,8,CHA,A)")}, releases(3000, text(30)), {{5, ""}}}),
   };
 }
 
-std::string run_job(const RecordJob& job, const ZembakCall& zembak) {
+std::string run_job(const RecordJob& job, const ZembakCall& zembak, std::vector<std::string>* left) {
+  const std::vector<std::string> before = work_files();
   std::string transcript;
   std::vector<uint8_t> area(kAreaSize);
   for (const Step& step : job.steps) {
@@ -109,6 +134,11 @@ std::string run_job(const RecordJob& job, const ZembakCall& zembak) {
       if (!(step.until_end && returned)) break;
     }
   }
+  std::vector<std::string> after = work_files();
+  std::vector<std::string> new_files;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(new_files));
+  put_u16(transcript, static_cast<uint32_t>(new_files.size()));
+  if (left != nullptr) *left = std::move(new_files);
   return transcript;
 }
 

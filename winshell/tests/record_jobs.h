@@ -1,7 +1,8 @@
 // The record-level jobs that the DLL's test runs through ZEMBAK.DLL under Wine
 // and, to compare byte for byte, through the Linux build of ZEMBAK: sorts that
 // stay in memory and sorts that spill to work files and merge, duplicates,
-// sums, OUTR items, a sort closed midway and failing calls.
+// sums, OUTR items, a sort closed midway, failing calls and sorts that a
+// failure ends after they spilled.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +37,9 @@ std::vector<RecordJob> all_jobs();
 
 // Runs the steps through ZEMBAK and gives the transcript: for every call its
 // RETURN-CODE, the status and the length after it (u16 little-endian each),
-// and after a RETURN with status 0 the record it returned.
-std::string run_job(const RecordJob& job, const ZembakCall& zembak);
+// and after a RETURN with status 0 the record it returned; at the end the
+// number of work files (names beginning with "sw") that the job left in the
+// current directory (u16), whose names go to *left.
+std::string run_job(const RecordJob& job, const ZembakCall& zembak, std::vector<std::string>* left = nullptr);
 
 }  // namespace record_jobs

@@ -135,8 +135,16 @@ void check_file_services() {
   CHECK_EQ(read_file("a.dat"), "hello world");
   FileHandle b = s.create_exclusive("b.dat");
   CHECK(b > 0);
+  // A handle the _l* calls take, and the file shared for reading as _lcreat shares it.
+  CHECK_EQ(s.write(b, "new", 3), 3);
+  FileHandle reader = s.open_read("b.dat", 0x40);
+  CHECK(reader > 0);
+  CHECK_EQ(s.read(reader, buffer, 16), 3);
+  CHECK_EQ(std::string(buffer, 3), "new");
+  CHECK_EQ(s.close(reader), 0);
+  CHECK_EQ(s.create_exclusive("b.dat"), kBadHandle);
   CHECK_EQ(s.close(b), 0);
-  CHECK(s.exists("b.dat"));
+  CHECK_EQ(read_file("b.dat"), "new");
   CHECK_EQ(s.rename("b.dat", "c.dat"), 0);
   CHECK(!s.exists("b.dat"));
   CHECK_EQ(s.remove("c.dat"), 0);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "record_jobs.h"
@@ -89,9 +90,10 @@ void check_failed_calls() {
 void check_jobs_against_the_linux_build() {
   for (const record_jobs::RecordJob& job : record_jobs::all_jobs()) {
     check::section("job " + job.name);
-    std::string transcript = record_jobs::run_job(job, [](void* op, void* area, void* length, void* status) {
-      return zembak(op, area, length, status);
-    });
+    std::vector<std::string> left;
+    std::string transcript = record_jobs::run_job(
+        job, [](void* op, void* area, void* length, void* status) { return zembak(op, area, length, status); },
+        &left);
     whole_files::write_file(job.name + ".windows", transcript);
     std::string linux_build = whole_files::read_file(job.name + ".linux");
     CHECK(!linux_build.empty());
@@ -101,6 +103,8 @@ void check_jobs_against_the_linux_build() {
       while (at < transcript.size() && at < linux_build.size() && transcript[at] == linux_build[at]) ++at;
       std::printf("  first difference at byte %zu\n", at);
     }
+    CHECK_EQ(left.size(), 0u);
+    for (const std::string& name : left) std::printf("  left: %s\n", name.c_str());
   }
 }
 
