@@ -169,20 +169,27 @@ ssize_t read_full(int fd, char* data, std::size_t size) {
 
 constexpr std::size_t kCopyChunk = 65536;
 
-// Copies from to to; false on any failure.
+// Copies from to to; false on any failure. A target that was opened is
+// removed again when the copy fails (a full disk, a failed close), as after a
+// failed verify: a file cut short must not pass for the copy. A target that
+// could not be opened is left as it is.
 bool copy_file(const std::string& from, const std::string& to, mode_t mode) {
   common::FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return false;
   common::FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!out.ok()) return false;
-  std::vector<char> buffer(kCopyChunk);
-  for (;;) {
-    ssize_t n = read_full(in.get(), buffer.data(), buffer.size());
-    if (n < 0) return false;
-    if (n == 0) break;
-    if (!common::write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return false;
-  }
-  return out.close();
+  auto copied = [&] {
+    std::vector<char> buffer(kCopyChunk);
+    for (;;) {
+      ssize_t n = read_full(in.get(), buffer.data(), buffer.size());
+      if (n < 0) return false;
+      if (n == 0) return out.close();
+      if (!common::write_all(out.get(), buffer.data(), static_cast<std::size_t>(n))) return false;
+    }
+  };
+  if (copied()) return true;
+  ::unlink(to.c_str());
+  return false;
 }
 
 bool same_contents(const std::string& a, const std::string& b) {

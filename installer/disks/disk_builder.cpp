@@ -133,12 +133,12 @@ class ArchiveWriter {
 
 std::string file_name_of(const std::string& path) { return fs::path(path).filename().string(); }
 
-// The sample jobs and their data, in name order.
+// The sample jobs, their data and the sample COBOL program, in name order.
 bool sample_files(const std::string& dir, std::vector<fs::path>& files, std::string& error) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".JCL" || ext == ".DAT")) files.push_back(entry.path());
+    if (entry.is_regular_file() && (ext == ".JCL" || ext == ".DAT" || ext == ".CBL")) files.push_back(entry.path());
   }
   if (ec) {
     error = dir + ": " + ec.message();

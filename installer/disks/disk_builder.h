@@ -6,9 +6,10 @@
 // unpack tool) and VANDRIL.DOC. Every archive is a ZIP file that holds the
 // marker file "V0301007" at its top level and, where the project has them,
 // its own deliverables: ZERUVADI.ZIP the sort utility, SAMPJCL.ZIP the sample
-// jobs and their data, COBBASE1.ZIP the engine library and ZEMBAK, COBWIN.ZIP
-// the Windows build of ZEMBAK when it was built; every other archive (and
-// COBWIN.ZIP without it) a short text file that says what its directory holds.
+// jobs, their data and the sample COBOL program that calls ZEMBAK,
+// COBBASE1.ZIP the engine library and ZEMBAK, COBWIN.ZIP the Windows build of
+// ZEMBAK when it was built; every other archive (and COBWIN.ZIP without it) a
+// short text file that says what its directory holds.
 // Programs and libraries keep their execute permission in the archive.
 #pragma once
 
@@ -20,7 +21,7 @@ namespace disks {
 struct DiskInputs {
   std::string pkunzip;                       // copied onto disk 1 as PKUNZIP.EXE
   std::vector<std::string> sort_utility;     // into ZERUVADI.ZIP
-  std::string samples;                       // a directory: its *.JCL and *.DAT into SAMPJCL.ZIP
+  std::string samples;                       // a directory: its *.JCL, *.DAT and *.CBL into SAMPJCL.ZIP
   std::vector<std::string> engine_libraries;  // into COBBASE1.ZIP
   std::string zembak_dll;                    // into COBWIN.ZIP when the file exists
 };

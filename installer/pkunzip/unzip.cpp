@@ -2,12 +2,15 @@
 #include "unzip.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -60,17 +63,120 @@ void message(std::FILE* out, const std::string& line) {
   std::fputs(::isatty(::fileno(out)) ? "\n" : "\r\n", out);
 }
 
-// The outcome of one entry; the worst decides the exit code.
-enum class Outcome { unpacked, skipped, damaged };
+// The line that names an entry: what happened to it and why.
+void entry_message(std::FILE* out, std::string_view what, const std::string& name, const std::string& why) {
+  message(out, "  " + std::string(what) + ": " + name + " (" + why + ")");
+}
 
-// Opens the directories below base one by one, making those that are
-// missing, and never through a symbolic link.
-FileDescriptor open_directories(int base, const std::vector<std::string>& parts, std::size_t count, std::string& why) {
+// The signals that end the program: a hang-up (the terminal closed), an
+// interrupt, a termination.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Holds the ending signals back while it lives, so that the signal handler
+// never sees a temporary file half registered.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int signal : kEndingSignals) ::sigaddset(&set, signal);
+    ::pthread_sigmask(SIG_BLOCK, &set, &saved_);
+  }
+  ~EndingSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+
+// The temporary file being written, for the signal handler: its directory
+// and its name, fixed storage that the handler can read.
+int pending_directory = -1;
+char pending_name[NAME_MAX + 1];
+volatile std::sig_atomic_t pending_set = 0;
+
+void end_by_signal(int signal) {
+  if (pending_set) ::unlinkat(pending_directory, pending_name, 0);
+  // The default action is back (SA_RESETHAND): the program ends by the same
+  // signal once the handler returns.
+  ::raise(signal);
+}
+
+// An entry's data under a temporary name beside the name they will take,
+// made without following a link; removed again unless they took that name,
+// also by the signal handler when a signal ends the program meanwhile.
+class TemporaryFile {
+ public:
+  TemporaryFile(int dir, std::string name) : dir_(dir), name_(std::move(name)) {
+    EndingSignalsHeld held;
+    file_ = FileDescriptor(::openat(dir, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    error_ = errno;
+    if (!file_.ok()) return;
+    present_ = true;
+    pending_directory = dir;
+    std::memcpy(pending_name, name_.c_str(), name_.size() + 1);  // it was made: it fits
+    pending_set = 1;
+  }
+  ~TemporaryFile() {
+    if (!present_) return;
+    EndingSignalsHeld held;
+    ::unlinkat(dir_, name_.c_str(), 0);
+    pending_set = 0;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  bool ok() const { return file_.ok(); }
+  int fd() const { return file_.get(); }
+  // Why the last operation failed.
+  int error() const { return error_; }
+  bool close() {
+    if (file_.close()) return true;
+    error_ = errno;
+    return false;
+  }
+  // Gives the file its own name, replacing a file of that name.
+  bool rename_to(const std::string& leaf) {
+    EndingSignalsHeld held;
+    if (::renameat(dir_, name_.c_str(), dir_, leaf.c_str()) != 0) {
+      error_ = errno;
+      return false;
+    }
+    present_ = false;
+    pending_set = 0;
+    return true;
+  }
+
+ private:
+  int dir_;
+  std::string name_;
+  FileDescriptor file_;
+  bool present_ = false;  // under the temporary name
+  int error_ = 0;
+};
+
+// Something an unpack made in the target: a directory or a file, by the
+// parts of its name.
+struct Made {
+  std::vector<std::string> parts;
+  bool directory;
+};
+
+// Opens the directories parts[0, count) below base one by one, never through
+// a symbolic link. With `made`, those that are missing are made and noted
+// there; without, a missing one is a failure.
+FileDescriptor open_directories(int base, const std::vector<std::string>& parts, std::size_t count,
+                                std::vector<Made>* made, std::string& why) {
   FileDescriptor dir(::fcntl(base, F_DUPFD_CLOEXEC, 0));
   for (std::size_t i = 0; i < count && dir.ok(); ++i) {
-    if (::mkdirat(dir.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
-      why = parts[i] + ": " + std::strerror(errno);
-      return FileDescriptor();
+    if (made != nullptr) {
+      if (::mkdirat(dir.get(), parts[i].c_str(), 0755) == 0) {
+        made->push_back({std::vector<std::string>(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(i) + 1), true});
+      } else if (errno != EEXIST) {
+        why = parts[i] + ": " + std::strerror(errno);
+        return FileDescriptor();
+      }
     }
     FileDescriptor next(::openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next.ok()) {
@@ -83,12 +189,33 @@ FileDescriptor open_directories(int base, const std::vector<std::string>& parts,
   return dir;
 }
 
+// What an entry is, from its name and the attributes the archive keeps.
+struct EntryInfo {
+  std::string name;
+  mode_t mode = 0644;
+  bool directory = false;
+  bool link = false;
+  bool stored = false;  // kept without compression
+};
+
 // An entry's details; a message names the entry when they cannot be read.
-bool stat_entry(zip_t* archive, zip_uint64_t index, zip_stat_t& st, std::FILE* out) {
+bool describe_entry(zip_t* archive, zip_uint64_t index, EntryInfo& entry, std::FILE* out) {
+  zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(archive, index, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
     message(out, "  Damaged: entry " + std::to_string(index) + " (" + zip_strerror(archive) + ")");
     return false;
+  }
+  entry.name = st.name;
+  entry.directory = !entry.name.empty() && is_separator(entry.name.back());
+  entry.stored = (st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method == ZIP_CM_STORE;
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
+    const mode_t unix_mode = static_cast<mode_t>(attributes >> 16);
+    entry.link = S_ISLNK(unix_mode);
+    if (S_ISDIR(unix_mode)) entry.directory = true;
+    if ((unix_mode & 0777) != 0) entry.mode = unix_mode & 0777;
   }
   return true;
 }
@@ -117,77 +244,115 @@ ReadResult read_entry(zip_t* archive, zip_uint64_t index, Sink&& sink, std::stri
   }
 }
 
+// The first pass over an entry: whether it may be unpacked (its name stays
+// inside the target, it is no link) and whether its data can be read to
+// their end and match their CRC. Reports the entry when not. Ordered from
+// the best: the worst entry decides.
+enum class Check { sound, refused, damaged };
+
+Check check_entry(zip_t* archive, zip_uint64_t index, std::FILE* out) {
+  EntryInfo entry;
+  if (!describe_entry(archive, index, entry, out)) return Check::damaged;
+  if (!entry_name_safe(entry.name)) {
+    entry_message(out, "Refused", entry.name, "outside the target directory");
+    return Check::refused;
+  }
+  if (entry.link) {
+    entry_message(out, "Refused", entry.name, "symbolic link");
+    return Check::refused;
+  }
+  std::string why;
+  if (read_entry(archive, index, [](std::span<const char>) { return true; }, why) == ReadResult::read)
+    return Check::sound;
+  entry_message(out, "Damaged", entry.name, why);
+  return Check::damaged;
+}
+
+// The second pass: writes the entries of an archive that passed the first,
+// and keeps account of what it made, so that an unpack that cannot be
+// finished takes it away again.
 class Extractor {
  public:
   Extractor(zip_t* archive, int target, bool overwrite, std::FILE* out)
       : archive_(archive), target_(target), overwrite_(overwrite), out_(out) {}
 
-  Outcome extract(zip_uint64_t index);
+  // The exit code.
+  int unpack(zip_uint64_t count, const std::string& shown);
 
  private:
-  Outcome write_file(zip_uint64_t index, const std::string& name, int dir, const std::string& leaf, mode_t mode,
-                     bool stored);
+  enum class Outcome { unpacked, kept, failed, damaged };
+
+  Outcome extract(zip_uint64_t index);
+  Outcome write_file(zip_uint64_t index, const EntryInfo& entry, int dir, const std::vector<std::string>& parts);
   Outcome report(std::string_view what, const std::string& name, const std::string& why, Outcome outcome) {
-    message(out_, "  " + std::string(what) + ": " + name + " (" + why + ")");
+    entry_message(out_, what, name, why);
     return outcome;
   }
+  void remove_made();
 
   zip_t* archive_;
   int target_;
   bool overwrite_;
   std::FILE* out_;
   unsigned temporaries_ = 0;
+  std::vector<Made> made_;  // in the order made: a directory before what it holds
 };
 
-Outcome Extractor::extract(zip_uint64_t index) {
-  zip_stat_t st;
-  if (!stat_entry(archive_, index, st, out_)) return Outcome::damaged;
-  const std::string name(st.name);
-  if (!entry_name_safe(name)) return report("Refused", name, "outside the target directory", Outcome::skipped);
-
-  zip_uint8_t system = 0;
-  zip_uint32_t attributes = 0;
-  mode_t mode = 0644;
-  bool directory = is_separator(name.back());
-  if (zip_file_get_external_attributes(archive_, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX) {
-    const mode_t unix_mode = static_cast<mode_t>(attributes >> 16);
-    if (S_ISLNK(unix_mode)) return report("Refused", name, "symbolic link", Outcome::skipped);
-    if (S_ISDIR(unix_mode)) directory = true;
-    if ((unix_mode & 0777) != 0) mode = unix_mode & 0777;
+int Extractor::unpack(zip_uint64_t count, const std::string& shown) {
+  auto give_up = [&](std::string_view what, int code) {
+    remove_made();
+    message(out_, "PKUNZIP: " + std::string(what) + ": " + shown + " (what it made is removed)");
+    return code;
+  };
+  bool kept = false;
+  // The archive's first entry comes last, once every other one was written
+  // whole: the disk builder puts the marker file there, and the installer
+  // takes the marker for an archive unpacked.
+  for (zip_uint64_t k = 1; k <= count; ++k) {
+    switch (extract(k % count)) {
+      case Outcome::unpacked:
+        break;
+      case Outcome::kept:
+        kept = true;
+        break;
+      case Outcome::failed:
+        return give_up("write failed", kWriteFailed);
+      case Outcome::damaged:
+        return give_up("damaged archive", kArchiveDamaged);
+    }
   }
-
-  const std::vector<std::string> parts = name_parts(name);
-  std::string why;
-  if (directory) {
-    FileDescriptor dir = open_directories(target_, parts, parts.size(), why);
-    return dir.ok() ? Outcome::unpacked : report("Failed", name, why, Outcome::skipped);
-  }
-  FileDescriptor dir = open_directories(target_, parts, parts.size() - 1, why);
-  if (!dir.ok()) return report("Failed", name, why, Outcome::skipped);
-  const bool stored = (st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method == ZIP_CM_STORE;
-  return write_file(index, name, dir.get(), parts.back(), mode, stored);
+  return kept ? kFilesKept : kUnpacked;
 }
 
-Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int dir, const std::string& leaf, mode_t mode,
-                              bool stored) {
+// Names and links were refused in the first pass; the names come from the
+// central directory, which libzip read once.
+Extractor::Outcome Extractor::extract(zip_uint64_t index) {
+  EntryInfo entry;
+  if (!describe_entry(archive_, index, entry, out_)) return Outcome::damaged;
+  const std::vector<std::string> parts = name_parts(entry.name);
+  std::string why;
+  FileDescriptor dir = open_directories(target_, parts, entry.directory ? parts.size() : parts.size() - 1, &made_, why);
+  if (!dir.ok()) return report("Failed", entry.name, why, Outcome::failed);
+  if (entry.directory) return Outcome::unpacked;
+  return write_file(index, entry, dir.get(), parts);
+}
+
+Extractor::Outcome Extractor::write_file(zip_uint64_t index, const EntryInfo& entry, int dir,
+                                         const std::vector<std::string>& parts) {
+  const std::string& name = entry.name;
+  const std::string& leaf = parts.back();
   struct stat existing;
-  if (::fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!overwrite_) return report("Kept", name, "exists; -O replaces it", Outcome::skipped);
-    if (S_ISDIR(existing.st_mode)) return report("Failed", name, "a directory of that name exists", Outcome::skipped);
+  const bool replacing = ::fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (replacing) {
+    if (!overwrite_) return report("Kept", name, "exists; -O replaces it", Outcome::kept);
+    if (S_ISDIR(existing.st_mode)) return report("Failed", name, "a directory of that name exists", Outcome::failed);
   }
 
-  const std::string temporary = "." + leaf + ".pkunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_);
-  FileDescriptor file(::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file.ok()) return report("Failed", name, std::strerror(errno), Outcome::skipped);
-  auto discard = [&](std::string_view what, const std::string& why, Outcome outcome) {
-    file.close();
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return report(what, name, why, outcome);
-  };
-
+  TemporaryFile file(dir, "." + leaf + ".pkunzip-" + std::to_string(::getpid()) + "-" + std::to_string(++temporaries_));
+  if (!file.ok()) return report("Failed", name, std::strerror(file.error()), Outcome::failed);
   std::string why;
   auto write_piece = [&](std::span<const char> piece) {
-    if (write_all(file.get(), piece.data(), piece.size())) return true;
+    if (write_all(file.fd(), piece.data(), piece.size())) return true;
     why = std::strerror(errno);
     return false;
   };
@@ -195,33 +360,32 @@ Outcome Extractor::write_file(zip_uint64_t index, const std::string& name, int d
     case ReadResult::read:
       break;
     case ReadResult::damaged:
-      return discard("Damaged", why, Outcome::damaged);
+      return report("Damaged", name, why, Outcome::damaged);
     case ReadResult::refused:
-      return discard("Failed", why, Outcome::skipped);
+      return report("Failed", name, why, Outcome::failed);
   }
-  if (::fchmod(file.get(), mode) != 0 || !file.close()) {
-    why = std::strerror(errno);
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return report("Failed", name, why, Outcome::skipped);
-  }
-  if (::renameat(dir, temporary.c_str(), dir, leaf.c_str()) != 0) {
-    why = std::strerror(errno);
-    ::unlinkat(dir, temporary.c_str(), 0);
-    return report("Failed", name, why, Outcome::skipped);
-  }
-  message(out_, std::string(stored ? "  Extracting: " : "  Inflating: ") + name);
+  if (::fchmod(file.fd(), entry.mode) != 0) return report("Failed", name, std::strerror(errno), Outcome::failed);
+  if (!file.close() || !file.rename_to(leaf)) return report("Failed", name, std::strerror(file.error()), Outcome::failed);
+  // A file replaced under -O stays replaced when the unpack is given up.
+  if (!replacing) made_.push_back({parts, false});
+  message(out_, std::string(entry.stored ? "  Extracting: " : "  Inflating: ") + name);
   return Outcome::unpacked;
 }
 
-// Whether an entry's data can be read to their end and match their CRC;
-// reports the entry when they cannot.
-bool entry_data_sound(zip_t* archive, zip_uint64_t index, std::FILE* out) {
-  zip_stat_t st;
-  if (!stat_entry(archive, index, st, out)) return false;
-  std::string why;
-  if (read_entry(archive, index, [](std::span<const char>) { return true; }, why) == ReadResult::read) return true;
-  message(out, "  Damaged: " + std::string(st.name) + " (" + why + ")");
-  return false;
+// Removes what this run made, the last first, so that each directory is
+// empty by its turn.
+void Extractor::remove_made() {
+  for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+    std::string why;
+    FileDescriptor parent = open_directories(target_, it->parts, it->parts.size() - 1, nullptr, why);
+    if (parent.ok() && ::unlinkat(parent.get(), it->parts.back().c_str(), it->directory ? AT_REMOVEDIR : 0) == 0)
+      continue;
+    if (parent.ok()) why = std::strerror(errno);
+    std::string shown = it->parts.front();
+    for (std::size_t i = 1; i < it->parts.size(); ++i) shown += "/" + it->parts[i];
+    entry_message(out_, "Not removed", shown, why);
+  }
+  made_.clear();
 }
 
 }  // namespace
@@ -259,32 +423,39 @@ int extract_archive(const std::string& archive_path, const std::string& director
     return kArchiveDamaged;
   }
 
-  // Every entry's data are read and checked before anything is written: an
-  // archive with a damaged entry unpacks nothing, so the marker file it
-  // carries never vouches for an unpack that left files out.
-  const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    if (!entry_data_sound(archive.get(), static_cast<zip_uint64_t>(i), out)) {
+  // Every entry is checked before anything is written: an archive with a
+  // damaged entry, or with one that would lead outside the target, unpacks
+  // nothing, so the marker file it carries never vouches for an unpack that
+  // left files out.
+  const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+  const zip_uint64_t count = entries > 0 ? static_cast<zip_uint64_t>(entries) : 0;
+  Check worst = Check::sound;
+  for (zip_uint64_t i = 0; i < count; ++i) worst = std::max(worst, check_entry(archive.get(), i, out));
+  switch (worst) {
+    case Check::sound:
+      break;
+    case Check::refused:
+      message(out, "PKUNZIP: refused archive: " + shown + " (nothing unpacked)");
+      return kArchiveDamaged;
+    case Check::damaged:
       message(out, "PKUNZIP: damaged archive: " + shown + " (nothing unpacked)");
       return kArchiveDamaged;
-    }
   }
+  return Extractor(archive.get(), target.get(), overwrite, out).unpack(count, shown);
+}
 
-  Extractor extractor(archive.get(), target.get(), overwrite, out);
-  Outcome worst = Outcome::unpacked;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const Outcome outcome = extractor.extract(static_cast<zip_uint64_t>(i));
-    if (outcome == Outcome::damaged || (outcome == Outcome::skipped && worst == Outcome::unpacked)) worst = outcome;
+void remove_temporary_file_on_signals() {
+  struct sigaction action{};
+  action.sa_handler = end_by_signal;
+  action.sa_flags = SA_RESETHAND;
+  ::sigemptyset(&action.sa_mask);
+  for (int signal : kEndingSignals) ::sigaddset(&action.sa_mask, signal);
+  for (int signal : kEndingSignals) {
+    struct sigaction before{};
+    // A signal ignored when the program started (nohup) stays ignored.
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
   }
-  switch (worst) {
-    case Outcome::unpacked:
-      return kUnpacked;
-    case Outcome::skipped:
-      return kEntriesSkipped;
-    case Outcome::damaged:
-      break;
-  }
-  return kArchiveDamaged;
 }
 
 int run_pkunzip(int argc, char** argv, std::FILE* out) {

@@ -55,7 +55,7 @@ class DiskBuilder : public ::testing::Test {
     inputs.sort_utility = {program("veltrix"), program("pveltrix")};
     inputs.engine_libraries = {program("libsortengine.so"), program("ZEMBAK.so")};
     inputs.samples = dir.file("examples");
-    for (const char* name : {"SORT01.JCL", "SORT01.DAT", "SORT02.JCL", "ZEMSAMP.CBL"})
+    for (const char* name : {"SORT01.JCL", "SORT01.DAT", "SORT02.JCL", "ZEMSAMP.CBL", "NOTES.TXT"})
       write_file(dir.file("examples/") + name, name);
     inputs.zembak_dll = dir.file("win/ZEMBAK.DLL");  // not built
   }
@@ -92,7 +92,11 @@ TEST_F(DiskBuilder, EachDiskHoldsItsArchives) {
   using Entries = std::map<std::string, unsigned>;
   EXPECT_EQ(entries_of(out + "/ALL/ZERUVADI.ZIP"), (Entries{{"V0301007", 0644}, {"veltrix", 0755}, {"pveltrix", 0755}}));
   EXPECT_EQ(entries_of(out + "/ALL/SAMPJCL.ZIP"),
-            (Entries{{"V0301007", 0644}, {"SORT01.DAT", 0644}, {"SORT01.JCL", 0644}, {"SORT02.JCL", 0644}}));
+            (Entries{{"V0301007", 0644},
+                     {"SORT01.DAT", 0644},
+                     {"SORT01.JCL", 0644},
+                     {"SORT02.JCL", 0644},
+                     {"ZEMSAMP.CBL", 0644}}));
   EXPECT_EQ(entries_of(out + "/ALL/COBBASE1.ZIP"),
             (Entries{{"V0301007", 0644}, {"libsortengine.so", 0755}, {"ZEMBAK.so", 0755}}));
   EXPECT_EQ(entries_of(out + "/ALL/COBWIN.ZIP"), (Entries{{"V0301007", 0644}, {"COBWIN.TXT", 0644}}));

@@ -1,10 +1,13 @@
 // Our PKUNZIP on archives the test makes with libzip: every entry into the
-// target directory with its permissions, files replaced only with -O, names
-// and links that would lead outside refused, damaged and missing archives
-// reported with their exit codes, and nothing unpacked from an archive with a
-// damaged entry.
+// target directory with its permissions, the first entry last, files
+// replaced only with -O, names and links that would lead outside refused,
+// damaged and missing archives reported with their exit codes, nothing
+// unpacked from an archive with a damaged or refused entry, nothing left of
+// an unpack that a full disk stopped, and no temporary file left by one that
+// a signal ended.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -14,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "small_disk.h"
 #include "temp_dir.h"
 #include "unzip.h"
 
@@ -64,6 +68,14 @@ class Pkunzip : public ::testing::Test {
     for (int ch = std::fgetc(out.get()); ch != EOF; ch = std::fgetc(out.get())) messages.push_back(static_cast<char>(ch));
     return rc;
   }
+  // Every name below the directory, temporary files included, sorted.
+  static std::vector<std::string> tree(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(directory))
+      names.push_back(e.path().lexically_relative(directory).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   static mode_t permissions(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
@@ -96,20 +108,19 @@ TEST_F(Pkunzip, UnpacksEveryEntryWithItsPermissions) {
   EXPECT_EQ(permissions(target + "/veltrix"), 0755u);
   EXPECT_EQ(permissions(target + "/V0301007"), 0644u);
   EXPECT_EQ(read_file(target + "/docs/deep/README.TXT"), "read me\r\n");
+  // The first entry, the marker, comes last: it stands for a whole unpack.
   EXPECT_EQ(messages,
-            "Searching ZIP: ARCHIVE.ZIP\r\n  Extracting: V0301007\r\n  Inflating: veltrix\r\n"
-            "  Extracting: docs/deep/README.TXT\r\n");  // too short to gain by deflating
+            "Searching ZIP: ARCHIVE.ZIP\r\n  Inflating: veltrix\r\n"
+            "  Extracting: docs/deep/README.TXT\r\n"  // too short to gain by deflating
+            "  Extracting: V0301007\r\n");
   // Nothing but the entries: no temporary file is left behind.
-  std::vector<std::string> names;
-  for (const fs::directory_entry& e : fs::directory_iterator(target)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"V0301007", "docs", "veltrix"}));
+  EXPECT_EQ(tree(target), (std::vector<std::string>{"V0301007", "docs", "docs/deep", "docs/deep/README.TXT", "veltrix"}));
 }
 
 TEST_F(Pkunzip, ExistingFilesAreReplacedOnlyWithTheOption) {
   make_zip(archive, {{"FILE", "new"}});
   write_file(target + "/FILE", "old");
-  EXPECT_EQ(unzip(archive, false), pkunzip::kEntriesSkipped);
+  EXPECT_EQ(unzip(archive, false), pkunzip::kFilesKept);
   EXPECT_EQ(read_file(target + "/FILE"), "old");
   EXPECT_NE(messages.find("  Kept: FILE"), std::string::npos);
   EXPECT_EQ(unzip(archive, true), pkunzip::kUnpacked);
@@ -120,22 +131,37 @@ TEST_F(Pkunzip, NothingIsWrittenOutsideTheTargetDirectory) {
   fs::create_directories(dir.file("outside"));
   write_file(dir.file("outside/victim"), "untouched");
   fs::create_symlink(dir.file("outside"), target + "/link");
-  make_zip(archive, {{"../escaped", "x"},
-                     {"/tmp/absolute-from-pkunzip-test", "x"},
-                     {"sub/../../escaped2", "x"},
-                     {"link/victim", "overwritten"},                  // through a link in the target
-                     {"evil-link", dir.file("outside"), S_IFLNK | 0777},  // a link itself
-                     {"GOOD", "good"}});
-  EXPECT_EQ(unzip(archive), pkunzip::kEntriesSkipped);
-  EXPECT_EQ(read_file(target + "/GOOD"), "good");
+  // An entry that would lead outside refuses the whole archive before
+  // anything is written, wherever it stands.
+  struct Refused {
+    Entry entry;
+    std::string why;
+  };
+  const Refused cases[] = {
+      {{"../escaped", "x"}, "  Refused: ../escaped (outside the target directory)"},
+      {{"/tmp/absolute-from-pkunzip-test", "x"}, "  Refused: /tmp/absolute-from-pkunzip-test (outside"},
+      {{"C:\\escaped", "x"}, "  Refused: C:\\escaped (outside"},
+      {{"sub/../../escaped2", "x"}, "  Refused: sub/../../escaped2 (outside"},
+      {{"evil-link", dir.file("outside"), S_IFLNK | 0777}, "  Refused: evil-link (symbolic link)"},
+  };
+  for (const Refused& k : cases) {
+    make_zip(archive, {{"V0301007", "V0301007\r\n"}, {"GOOD", "good"}, k.entry, {"LATER", "later"}});
+    EXPECT_EQ(unzip(archive), pkunzip::kArchiveDamaged) << k.entry.name;
+    EXPECT_NE(messages.find(k.why), std::string::npos) << messages;
+    EXPECT_NE(messages.find("PKUNZIP: refused archive: ARCHIVE.ZIP (nothing unpacked)"), std::string::npos) << messages;
+    EXPECT_EQ(tree(target), std::vector<std::string>{"link"}) << k.entry.name;
+  }
   EXPECT_FALSE(fs::exists(dir.file("escaped")));
   EXPECT_FALSE(fs::exists(dir.file("escaped2")));
   EXPECT_FALSE(fs::exists("/tmp/absolute-from-pkunzip-test"));
-  EXPECT_FALSE(fs::exists(target + "/evil-link"));
+
+  // Through a link in the target the entry cannot be written: the unpack
+  // stops there, and what it wrote goes again.
+  make_zip(archive, {{"V0301007", "V0301007\r\n"}, {"GOOD", "good"}, {"link/victim", "overwritten"}});
+  EXPECT_EQ(unzip(archive), pkunzip::kWriteFailed);
+  EXPECT_NE(messages.find("  Failed: link/victim (link: not a directory)"), std::string::npos) << messages;
+  EXPECT_EQ(tree(target), std::vector<std::string>{"link"});
   EXPECT_EQ(read_file(dir.file("outside/victim")), "untouched");
-  EXPECT_NE(messages.find("  Refused: ../escaped (outside the target directory)"), std::string::npos);
-  EXPECT_NE(messages.find("  Refused: evil-link (symbolic link)"), std::string::npos);
-  EXPECT_NE(messages.find("  Failed: link/victim (link: not a directory)"), std::string::npos);
 
   // A file entry named like a link replaces the link, not what it points at.
   make_zip(archive, {{"link", "a file now"}});
@@ -143,6 +169,31 @@ TEST_F(Pkunzip, NothingIsWrittenOutsideTheTargetDirectory) {
   EXPECT_EQ(read_file(target + "/link"), "a file now");
   EXPECT_FALSE(fs::is_symlink(target + "/link"));
   EXPECT_EQ(read_file(dir.file("outside/victim")), "untouched");
+}
+
+TEST_F(Pkunzip, AFullDiskLeavesOnlyWhatWasThere) {
+  // The marker first, as the disk builder puts it; BIG does not fit.
+  make_zip(archive, {{"V0301007", "V0301007\r\n"},
+                     {"OLD", "new"},  // replaces a file that was there: that stays
+                     {"NEW", "new"},
+                     {"sub/", "", S_IFDIR | 0755},
+                     {"sub/deeper/FILE", "x"},
+                     {"was/FILE", "x"},  // into a directory that was there
+                     {"BIG", std::string(600000, 'b')},
+                     {"AFTER", "x"}});
+  common::testing::SmallDisk disk(256 * 1024);
+  target = disk.path().string();
+  write_file(target + "/OLD", "old");
+  fs::create_directories(target + "/was");
+  EXPECT_EQ(unzip(archive), pkunzip::kWriteFailed);
+  EXPECT_EQ(tree(target), (std::vector<std::string>{"OLD", "was"}));
+  EXPECT_EQ(read_file(target + "/OLD"), "new");
+  EXPECT_NE(messages.find(disk.mounted() ? "  Failed: BIG (No space left on device)" : "  Failed: BIG (File too large)"),
+            std::string::npos)
+      << messages;
+  EXPECT_EQ(messages.find("AFTER"), std::string::npos) << messages;
+  EXPECT_NE(messages.find("PKUNZIP: write failed: ARCHIVE.ZIP (what it made is removed)"), std::string::npos)
+      << messages;
 }
 
 TEST_F(Pkunzip, DamagedAndMissingArchives) {
@@ -186,6 +237,29 @@ TEST_F(Pkunzip, ADamagedEntryUnpacksNothing) {
   EXPECT_NE(messages.find("PKUNZIP: damaged archive: ARCHIVE.ZIP"), std::string::npos);
 }
 
+// The program ended by a signal in the middle of an entry: strace sends the
+// signal as the program enters fchmod on the entry's temporary file, whose
+// data are written by then.
+TEST_F(Pkunzip, ASignalLeavesNoTemporaryFile) {
+  if (std::system("command -v strace > /dev/null") != 0) GTEST_SKIP() << "strace is not installed";
+  make_zip(archive, {{"V0301007", "V0301007\r\n"}, {"FILE", std::string(100000, 'f')}, {"OTHER", "x"}});
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    const std::string inject = "inject=fchmod:signal=" + std::to_string(signal) + ":when=1";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      ::execlp("strace", "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fchmod", "-e", inject.c_str(),
+               PKUNZIP_BINARY, "-O", archive.c_str(), target.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal << ", status " << status;
+    EXPECT_EQ(tree(target), std::vector<std::string>{}) << "signal " << signal;
+  }
+}
+
 TEST_F(Pkunzip, CommandLine) {
   make_zip(archive, {{"FILE", "data"}});
   struct Case {
@@ -195,7 +269,7 @@ TEST_F(Pkunzip, CommandLine) {
   const Case cases[] = {
       {{"-O", archive, target}, pkunzip::kUnpacked},
       {{"-o", archive, target}, pkunzip::kUnpacked},
-      {{archive, target}, pkunzip::kEntriesSkipped},  // FILE exists by now
+      {{archive, target}, pkunzip::kFilesKept},  // FILE exists by now
       {{"-x", archive, target}, pkunzip::kUsage},
       {{}, pkunzip::kUsage},
       {{archive, target, "extra"}, pkunzip::kUsage},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "scratch_dir.h"
+#include "small_disk.h"
 
 namespace {
 
@@ -77,6 +78,21 @@ TEST_F(Commands, XcopyFailuresAreLoggedAndTheProcessorStillRan) {
   }
   EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/FILE"));
   EXPECT_EQ(read_file(a + "/FILE"), "x");
+}
+
+TEST_F(Commands, XcopyLeavesNoCopyCutShortByAFullDisk) {
+  // The installer judges the copy by the file being there: a copy cut short
+  // must not be left for it to find and run.
+  write_file(a + "/PKUNZIP.EXE", std::string(600000, 'z'));
+  common::testing::SmallDisk disk(256 * 1024);
+  std::filesystem::create_directories(disk.file("ISPF"));
+  rt::reset_drive_table("A=" + a + ";C=" + disk.path().string(), dir.path().string());
+  for (const char* line : {"XCOPY A:PKUNZIP.EXE C:\\ISPF /V >> C:\\ISPF\\DRAVINST.LOG",
+                           "XCOPY A:PKUNZIP.EXE C:\\ISPF > C:\\ISPF\\DRAVINST.LOG"}) {
+    EXPECT_EQ(rt::run_command_line(line), 0) << line;
+    EXPECT_FALSE(std::filesystem::exists(disk.file("ISPF/PKUNZIP.EXE"))) << line;
+    EXPECT_EQ(read_file(disk.file("ISPF/DRAVINST.LOG")), "A:PKUNZIP.EXE\r\n0 File(s) copied\r\n") << line;
+  }
 }
 
 TEST_F(Commands, ProgramsAreFoundAsDosFindsThemAndGetMappedArguments) {
