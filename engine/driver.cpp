@@ -180,35 +180,51 @@ void Engine::reset_engine_state() {
   end_byte = 0x1A;
 }
 
-bool Engine::check_output_not_input() {
+bool Engine::output_may_be_an_input() const {
   // A plain SORT or MERG reads all input before it writes, so it may replace
   // one of its inputs; so may any sort with OVER (the earlier level has none).
-  if (conflict[FLAG_SORT]) {
-    if (!variant_.earlier() && given[GIVEN_OVER]) return succeed();
-    const bool rebuilds = conflict[FLAG_ADDR] || conflict[FLAG_KEYO] || conflict[FLAG_INCL] || conflict[FLAG_OMIT] ||
-                          conflict[FLAG_OUTR] || duplicate_filter_active;
-    if (!rebuilds) return succeed();
-  }
-  if (!first_input_name()) return fail(STATUS_NO_INPUT);
-  // Equal texts are one file whatever is on disk. Other spellings of one file
-  // (the case rule, a drive path, a link) are found by what the names stand
-  // for; an output that does not exist yet is none of the inputs.
+  if (!conflict[FLAG_SORT]) return false;
+  if (!variant_.earlier() && given[GIVEN_OVER]) return true;
+  const bool rebuilds = conflict[FLAG_ADDR] || conflict[FLAG_KEYO] || conflict[FLAG_INCL] || conflict[FLAG_OMIT] ||
+                        conflict[FLAG_OUTR] || duplicate_filter_active;
+  return !rebuilds;
+}
+
+bool Engine::an_input_is(const FileIdentity& file) {
+  // The input being read counts by its handle: its name may lead elsewhere
+  // by now.
+  FileIdentity input_file;
+  if (input_handle > 0 && services_.identify_handle(input_handle, &input_file) && input_file == file) return true;
   char name[kFileNameSize];
-  FileIdentity output_file;
-  const bool output_exists = output_name_length != 0 && copy_file_name(output_name, output_name_length, name) &&
-                             services_.identify_file(name, &output_file);
+  for (bool more = first_input_name(); more; more = next_token(kNameDelimiters)) {
+    if (token_length != 0 && copy_file_name(token, token_length, name) && services_.identify_file(name, &input_file) &&
+        input_file == file) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Engine::check_output_not_input() {
+  if (output_may_be_an_input()) return succeed();
+  if (!first_input_name()) return fail(STATUS_NO_INPUT);
+  // Equal texts are one file whatever is on disk.
   do {
     if (token_length == output_name_length &&
         (token_length == 0 || std::memcmp(token, output_name, token_length) == 0)) {
       return fail(STATUS_OUTPUT_IS_INPUT);
     }
-    FileIdentity input_file;
-    if (output_exists && token_length != 0 && copy_file_name(token, token_length, name) &&
-        services_.identify_file(name, &input_file) &&
-        input_file == output_file) {
-      return fail(STATUS_OUTPUT_IS_INPUT);
-    }
   } while (next_token(kNameDelimiters));
+  // Other spellings of one file (the case rule, a drive path, a link) are
+  // found by what the names stand for; an output that does not exist yet is
+  // none of the inputs. What a name leads to can change before the output is
+  // opened, so open_output_file checks the file it opened once more.
+  char name[kFileNameSize];
+  FileIdentity output_file;
+  if (output_name_length != 0 && copy_file_name(output_name, output_name_length, name) &&
+      services_.identify_file(name, &output_file) && an_input_is(output_file)) {
+    return fail(STATUS_OUTPUT_IS_INPUT);
+  }
   return succeed();
 }
 

@@ -446,6 +446,10 @@ class Engine : public EngineState {
   bool run_sort();
   void reset_engine_state();
   bool check_output_not_input();
+  // Where a plain SORT or MERG (or OVER) lets the output be one of the inputs.
+  bool output_may_be_an_input() const;
+  // Whether the input being read, or a name of the input list, is that file.
+  bool an_input_is(const FileIdentity& file);
   bool finish_sort();
   bool run_job_steps();
   uint16_t run_entry_job(uint32_t* count, uint16_t* status_out);
@@ -464,8 +468,11 @@ class Engine : public EngineState {
   void build_work_file_name(char suffix);
   // The suffix character of run work file number n (from 1).
   char work_suffix(uint16_t n) const { return work_suffixes[n - 1]; }
-  // True when the probe name or any work-file name of the current base exists.
+  // True when the probe name or any work-file name of the current base
+  // exists, or is the output's name as written.
   bool base_name_in_use();
+  // Whether the probe file or a work file of the current base is that file.
+  bool a_work_file_is(const FileIdentity& file);
   // Deletes the probe file kept since probe_handles; false when that fails.
   bool release_probe_file();
 
@@ -634,7 +641,15 @@ class Engine : public EngineState {
   bool emit_record(const RecordDescriptor& d);
   bool write_output_record(const RecordDescriptor& d);
   bool write_run();
-  void open_output_file();
+  // Opens the target named by file_name into output_handle; 210, or 211
+  // when the job's output turns out to be a file it must not write.
+  bool open_output_file();
+  // The output check on the open output: 211 for an input (where the output
+  // may not be one) and for the job's probe and work files.
+  bool check_opened_output(FileHandle h);
+  // Puts an output opened for APPE at its end (a text file's Ctrl-Z is
+  // written over); false when it cannot be.
+  bool position_for_append(FileHandle h, bool existed);
   void prompt_before_output();
   bool copy_kept_header();
   bool flush_output();

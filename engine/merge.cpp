@@ -130,13 +130,11 @@ bool Engine::open_merge_files() {
     writing_work_file = 1;
     target_is_output = 0;
     build_work_file_name('X');
-    open_output_file();
-    if (output_handle == kBadHandle) return fail(STATUS_OUTPUT_OPEN_FAILED);
+    if (!open_output_file()) return fail();
   } else if (!conflict[FLAG_RECORD_LEVEL]) {
     if (given[GIVEN_PAUS]) prompt_before_output();
     target_job_output();
-    open_output_file();
-    if (output_handle == kBadHandle) return fail(STATUS_OUTPUT_OPEN_FAILED);
+    if (!open_output_file()) return fail();
     if (keep_skipped && !copy_kept_header()) return fail();
   }
   for (uint16_t k = 1; k <= work_file_count; ++k) streams[k - 1].read_to_end = 0;

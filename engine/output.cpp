@@ -204,8 +204,7 @@ bool Engine::write_output_record(const RecordDescriptor& d) {
 bool Engine::write_run() {
   if (target_open_pending) {
     target_open_pending = 0;
-    open_output_file();
-    if (output_handle == kBadHandle) return fail(STATUS_OUTPUT_OPEN_FAILED);
+    if (!open_output_file()) return fail();
     // The kept header goes in front of the output once, when it is created.
     if (kept_header_pending) {
       kept_header_pending = 0;
@@ -234,32 +233,57 @@ bool Engine::write_run() {
   return succeed();
 }
 
-void Engine::open_output_file() {
-  // APPE applies to the job's output only: work files are always new files.
-  if (!target_is_output || !given[GIVEN_APPE] || variant_.earlier()) {
+bool Engine::open_output_file() {
+  output_handle = kBadHandle;
+  if (!target_is_output) {
+    // Work files are new files under the job's own names.
     output_handle = services_.create(file_name);
-    return;
+    return output_handle == kBadHandle ? fail(STATUS_OUTPUT_OPEN_FAILED) : succeed();
   }
-  FileHandle h = services_.open_read_write(file_name);
+  // Checked again on the open handle: the name was checked before the job
+  // took its memory, but by now it may lead to another file (a link changed
+  // meanwhile, a descriptor name such as /proc/self/fd/3, another spelling
+  // of a work file). So the output is opened with no byte changed, checked
+  // as the file it turned out to be, and only then emptied (or, with APPE,
+  // continued). A job refused here has taken its memory already and ends
+  // through finish_sort, its work files kept as after any failure.
+  const bool appending = given[GIVEN_APPE] && !variant_.earlier();
+  FileHandle h = appending ? services_.open_read_write(file_name) : kBadHandle;
   const bool existed = h != kBadHandle;
-  if (!existed) h = services_.create(file_name);
-  if (h == kBadHandle) {
-    output_handle = kBadHandle;
-    return;
-  }
-  bool ok = services_.seek(h, 0, SeekOrigin::end) >= 0;
-  // A text file that ends with Ctrl-Z is continued from that byte on. A file
-  // that was just created has no last byte to look at.
-  if (ok && existed && format_index == FORMAT_TXT) {
-    uint8_t last = 0;
-    ok = services_.seek(h, -1, SeekOrigin::end) >= 0 && services_.read(h, &last, 1) == 1;
-    if (ok && last == 0x1A) ok = services_.seek(h, -1, SeekOrigin::end) >= 0;
-  }
-  if (!ok) {
+  if (!existed) h = services_.open_or_create(file_name);
+  if (h == kBadHandle) return fail(STATUS_OUTPUT_OPEN_FAILED);
+  if (!check_opened_output(h)) {
     services_.close(h);
-    h = kBadHandle;
+    return fail();
+  }
+  const bool ready = appending ? position_for_append(h, existed) : services_.truncate(h) == 0;
+  if (!ready) {
+    services_.close(h);
+    return fail(STATUS_OUTPUT_OPEN_FAILED);
   }
   output_handle = h;
+  return succeed();
+}
+
+bool Engine::check_opened_output(FileHandle h) {
+  // A file the host cannot tell (a device on some hosts) is none of the
+  // job's files, as a name that names no file is none.
+  FileIdentity opened;
+  if (!services_.identify_handle(h, &opened)) return succeed();
+  if ((!output_may_be_an_input() && an_input_is(opened)) || a_work_file_is(opened)) {
+    return fail(STATUS_OUTPUT_IS_INPUT);
+  }
+  return succeed();
+}
+
+bool Engine::position_for_append(FileHandle h, bool existed) {
+  if (services_.seek(h, 0, SeekOrigin::end) < 0) return false;
+  // A text file that ends with Ctrl-Z is continued from that byte on. A file
+  // that was just created has no last byte to look at.
+  if (!existed || format_index != FORMAT_TXT) return true;
+  uint8_t last = 0;
+  if (services_.seek(h, -1, SeekOrigin::end) < 0 || services_.read(h, &last, 1) != 1) return false;
+  return last != 0x1A || services_.seek(h, -1, SeekOrigin::end) >= 0;
 }
 
 void Engine::prompt_before_output() {

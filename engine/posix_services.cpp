@@ -53,6 +53,10 @@ FileHandle PosixSystemServices::create_exclusive(const char* name) {
       open_retrying(host_name(name, true).c_str(), O_RDWR | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR));
 }
 
+FileHandle PosixSystemServices::open_or_create(const char* name) {
+  return to_handle(open_retrying(host_name(name, true).c_str(), O_RDWR | O_CREAT, S_IRUSR | S_IWUSR));
+}
+
 int64_t PosixSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
   // A short read from read(2) is not the end of the file; keep reading so that
   // callers can treat "fewer bytes than asked" as the end, as DOS does.
@@ -96,11 +100,37 @@ bool PosixSystemServices::exists(const char* name) {
   return ::access(host_name(name, false).c_str(), F_OK) == 0;
 }
 
+namespace {
+
+FileIdentity identity_of(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+}  // namespace
+
 bool PosixSystemServices::identify_file(const char* name, FileIdentity* identity) {
   struct stat st;
   if (::stat(host_name(name, false).c_str(), &st) != 0) return false;
-  *identity = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  *identity = identity_of(st);
   return true;
+}
+
+bool PosixSystemServices::identify_handle(FileHandle h, FileIdentity* identity) {
+  struct stat st;
+  if (::fstat(to_fd(h), &st) != 0) return false;
+  *identity = identity_of(st);
+  return true;
+}
+
+int PosixSystemServices::truncate(FileHandle h) {
+  struct stat st;
+  if (::fstat(to_fd(h), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) return 0;
+  int result;
+  do {
+    result = ::ftruncate(to_fd(h), 0);
+  } while (result != 0 && errno == EINTR);
+  return result == 0 && ::lseek(to_fd(h), 0, SEEK_SET) == 0 ? 0 : -1;
 }
 
 int PosixSystemServices::remove(const char* name) {

@@ -30,18 +30,43 @@ void Engine::build_work_file_name(char suffix) {
   file_name[n] = 0;
 }
 
-bool Engine::base_name_in_use() {
-  // A failed job leaves its work files behind; a new job must not reuse
-  // their names even when the probe file itself is gone.
-  build_work_file_name(0);
-  if (services_.exists(file_name)) return true;
+namespace {
+
+// Sets file_name to the probe name and then to each work-file name of the
+// current base, until `test` answers true for one; false when none did.
+template <class Test>
+bool any_name_of_base(Engine& e, Test test) {
+  e.build_work_file_name(0);
+  if (test()) return true;
   for (const char* suffixes : {kRunSuffixes, kOtherSuffixes}) {
     for (const char* s = suffixes; *s != 0; ++s) {
-      build_work_file_name(*s);
-      if (services_.exists(file_name)) return true;
+      e.build_work_file_name(*s);
+      if (test()) return true;
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool Engine::base_name_in_use() {
+  // A failed job leaves its work files behind; a new job must not reuse
+  // their names even when the probe file itself is gone. Nor may a base be
+  // taken under whose names the output is written as given: the output
+  // would go with the job's own files. Other spellings of those names are
+  // found when the output is opened (check_opened_output).
+  auto names_the_output = [this] {
+    return output_name_length != 0 && std::strlen(file_name) == output_name_length &&
+           std::memcmp(file_name, output_name, output_name_length) == 0;
+  };
+  return any_name_of_base(*this, [&] { return services_.exists(file_name) || names_the_output(); });
+}
+
+bool Engine::a_work_file_is(const FileIdentity& file) {
+  return any_name_of_base(*this, [&] {
+    FileIdentity own;
+    return services_.identify_file(file_name, &own) && own == file;
+  });
 }
 
 void Engine::set_work_base_name(uint32_t clock) {

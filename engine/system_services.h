@@ -46,6 +46,10 @@ class SystemServices {
   // Creates a new file for reading and writing with owner read and write
   // permission; fails (kBadHandle) when a file of that name exists.
   virtual FileHandle create_exclusive(const char* name) = 0;
+  // Opens a file for reading and writing without truncating it, creating it
+  // with owner read and write permission when there is none, so that the
+  // caller can see which file it got before it changes a byte.
+  virtual FileHandle open_or_create(const char* name) = 0;
   // Returns the bytes read (0 at the end of the file) or -1 on error.
   virtual int64_t read(FileHandle h, void* buffer, uint32_t count) = 0;
   // Returns the bytes written or -1 on error.
@@ -60,6 +64,14 @@ class SystemServices {
   // links followed). False when no file of that name exists yet, or the host
   // cannot tell: such a name is not taken for any other.
   virtual bool identify_file(const char* name, FileIdentity* identity) = 0;
+  // The identity of the file open as h: the file itself, whatever its name
+  // leads to now. False when the host cannot tell (a device, on some hosts):
+  // such a file is taken for no other.
+  virtual bool identify_handle(FileHandle h, FileIdentity* identity) = 0;
+  // Cuts the open file h to 0 bytes; its position is then the start. A device
+  // or a pipe has no length to cut and is left as it is. Returns 0 on
+  // success.
+  virtual int truncate(FileHandle h) = 0;
   // Return 0 on success.
   virtual int remove(const char* name) = 0;
   virtual int rename(const char* from, const char* to) = 0;
@@ -112,12 +124,15 @@ class PosixSystemServices : public SystemServices {
   FileHandle open_read_write(const char* name) override;
   FileHandle create(const char* name) override;
   FileHandle create_exclusive(const char* name) override;
+  FileHandle open_or_create(const char* name) override;
   int64_t read(FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
   bool identify_file(const char* name, FileIdentity* identity) override;
+  bool identify_handle(FileHandle h, FileIdentity* identity) override;
+  int truncate(FileHandle h) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;

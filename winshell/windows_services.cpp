@@ -23,6 +23,12 @@ constexpr int kShareBits = 0x70;
 
 FileHandle to_handle(HFILE file) { return file == HFILE_ERROR ? kBadHandle : static_cast<FileHandle>(file); }
 HFILE to_file(FileHandle h) { return static_cast<HFILE>(h); }
+// An HFILE of the _l* functions is the file's HANDLE, so a HANDLE of
+// CreateFileA serves as an HFILE too.
+HANDLE to_system_handle(FileHandle h) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(h)); }
+FileHandle from_system_handle(HANDLE file) {
+  return file == INVALID_HANDLE_VALUE ? kBadHandle : static_cast<FileHandle>(reinterpret_cast<intptr_t>(file));
+}
 
 }  // namespace
 
@@ -43,6 +49,12 @@ FileHandle WindowsSystemServices::create_exclusive(const char* name) {
                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return kBadHandle;
   return to_handle(static_cast<HFILE>(reinterpret_cast<intptr_t>(file)));
+}
+
+FileHandle WindowsSystemServices::open_or_create(const char* name) {
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return from_system_handle(file);
 }
 
 int64_t WindowsSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
@@ -72,17 +84,26 @@ bool WindowsSystemServices::exists(const char* name) { return _access(name, 0) =
 
 bool WindowsSystemServices::identify_file(const char* name, engine::FileIdentity* identity) {
   // Windows matches names without case and takes "." and drive paths to one
-  // file, so compare the files themselves: the volume serial number and the
-  // file index of an open handle (an _lopen handle is the file's HANDLE).
+  // file, so compare the files themselves, through an open handle.
   HFILE file = _lopen(name, OF_READ | OF_SHARE_DENY_NONE);
   if (file == HFILE_ERROR) return false;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool known = GetFileInformationByHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(file)), &info) != 0;
+  const bool known = identify_handle(to_handle(file), identity);
   _lclose(file);
-  if (!known) return false;
+  return known;
+}
+
+bool WindowsSystemServices::identify_handle(FileHandle h, engine::FileIdentity* identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(to_system_handle(h), &info) == 0) return false;
   identity->volume = info.dwVolumeSerialNumber;
   identity->file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   return true;
+}
+
+int WindowsSystemServices::truncate(FileHandle h) {
+  if (GetFileType(to_system_handle(h)) != FILE_TYPE_DISK) return 0;  // NUL, PRN, a pipe
+  if (_llseek(to_file(h), 0, FILE_BEGIN) != 0) return -1;
+  return SetEndOfFile(to_system_handle(h)) != 0 ? 0 : -1;
 }
 
 int WindowsSystemServices::remove(const char* name) { return std::remove(name) == 0 ? 0 : -1; }

@@ -1,8 +1,10 @@
 // The engine's system services in the Windows build: files through the
-// _l* functions (_lopen, _lcreat, _lread, _lwrite, _llseek, _lclose), memory
-// through the shell's far_alloc and far_free, SetHandleCount, the shell's
-// message pump, MessageBox and wsprintf. File names are native Windows
-// names, drive letters included: there is no drive table here.
+// _l* functions (_lopen, _lcreat, _lread, _lwrite, _llseek, _lclose; the
+// job's output through CreateFileA, which opens without truncating and
+// creates at once), memory through the shell's far_alloc and far_free,
+// SetHandleCount, the shell's message pump, MessageBox and wsprintf. File
+// names are native Windows names, drive letters included: there is no drive
+// table here.
 //
 // Handles are the HFILE values of the _l* functions. Windows keeps file
 // handles within 32 bits, also in a 64-bit process, and positive, so they
@@ -27,6 +29,9 @@ class WindowsSystemServices final : public engine::SystemServices {
   // job's work-file base name; two jobs sharing a WORK directory that both
   // got it took each other's work files.
   engine::FileHandle create_exclusive(const char* name) override;
+  // CreateFileA with OPEN_ALWAYS (an existing file is kept as it is), shared
+  // for reading and writing as _lcreat shares, normal attributes.
+  engine::FileHandle open_or_create(const char* name) override;
   int64_t read(engine::FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(engine::FileHandle h, const void* buffer, uint32_t count) override;
   // Positions beyond 2 GB cannot be reached (_llseek takes a 32-bit offset): -1.
@@ -34,6 +39,11 @@ class WindowsSystemServices final : public engine::SystemServices {
   int close(engine::FileHandle h) override;
   bool exists(const char* name) override;
   bool identify_file(const char* name, engine::FileIdentity* identity) override;
+  // The volume serial number and file index (GetFileInformationByHandle).
+  bool identify_handle(engine::FileHandle h, engine::FileIdentity* identity) override;
+  // SetEndOfFile at the start (write() never issues the 0-byte _lwrite that
+  // would cut a file); a device (NUL, PRN) is left as it is.
+  int truncate(engine::FileHandle h) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;

@@ -239,12 +239,13 @@ TEST_F(BuildsTest, MessagePumpPointsOfAJob) {
        "SORT(1,1,CHA,A) INCL(1,1,CHA,NE,\"x\")",
        {"b\r\na\r\n"},
        {"dispatch", "open_read in", "dispatch", "read in", "close in", "dispatch", "dispatch", "dispatch",
-        "create out", "dispatch", "write out", "close out"}},
+        "open_or_create out", "truncate out", "dispatch", "write out", "close out"}},
       {"a copy of two inputs",
        "",
        {"b\r\n", "a\r\n"},
        {"dispatch", "open_read in", "dispatch", "read in", "close in", "dispatch", "open_read in2", "dispatch",
-        "read in2", "close in2", "dispatch", "create out", "dispatch", "write out", "close out"}},
+        "read in2", "close in2", "dispatch", "open_or_create out", "truncate out", "dispatch", "write out",
+        "close out"}},
   };
   services.log_events();
   for (const Case& c : cases) {
@@ -356,7 +357,7 @@ TEST_F(BuildsTest, PausPrompt) {
     std::vector<std::string> events = events_since(from, false);
     ASSERT_GE(events.size(), 4u);
     EXPECT_EQ(events[3], "message_box");
-    EXPECT_EQ(events[4], "create out");
+    EXPECT_EQ(events[4], "open_or_create out");
   }
   ASSERT_EQ(services.message_boxes().size(), 2u);
   EXPECT_EQ(services.message_boxes()[0].owner, 0x5678u);
@@ -452,7 +453,7 @@ TEST_F(BuildsTest, FileAccess) {
     EXPECT_EQ(run(*e, "APPE"), (Outcome{0, "b\r\na\r\n", 2}));
     std::vector<std::string> events = events_since(from, false);
     EXPECT_EQ(std::vector<std::string>(events.begin() + 3, events.begin() + 5),
-              (std::vector<std::string>{"open_read_write out", "create out"}));
+              (std::vector<std::string>{"open_read_write out", "open_or_create out"}));
   }
 }
 

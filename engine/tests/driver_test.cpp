@@ -1,6 +1,8 @@
 // The job driver: the entries, the step order, the output-is-input check and
 // the clean-up, as whole jobs on fault-injecting services.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -104,13 +106,100 @@ TEST_F(DriverTest, ACopyIntoItsOwnInputIsRefusedBeforeAnyWrite) {
   // With several runs the copy would cut the input it is still reading.
   const std::string data = lines(6000);
   const std::string input = in("in.txt", data);
-  const int creates = services.calls(Op::create), updates = services.calls(Op::open_read_write);
+  const int creates = services.calls(Op::create), updates = services.calls(Op::open_read_write),
+            outputs = services.calls(Op::open_or_create);
   uint32_t count = 99;
   EXPECT_EQ(job(input, dir.path().string() + "/./in.txt", work() + "CORE(40)", &count), STATUS_OUTPUT_IS_INPUT);
   EXPECT_EQ(count, 0u);
   EXPECT_EQ(services.calls(Op::create), creates);
   EXPECT_EQ(services.calls(Op::open_read_write), updates);
+  EXPECT_EQ(services.calls(Op::open_or_create), outputs);
   EXPECT_EQ(common::testing::read_file(input), data);
+}
+
+// The descriptor the job's first file gets: the lowest one free now, since
+// the probe closes all its handles again before the job opens anything.
+int next_free_descriptor() {
+  int fd = ::open("/dev/null", O_RDONLY);
+  ::close(fd);
+  return fd;
+}
+
+// A name that passes the check by name but opens a file the job holds: the
+// input a copy is still reading, or the first work file of a merge.
+TEST_F(DriverTest, AnOutputNamedByADescriptorOfTheJobIsRefusedWhenOpened) {
+  const std::string data = lines(2000, 10);  // 24,000 bytes: many runs with CORE(40)
+  struct Case {
+    const char* what;
+    const char* control;
+    EngineVariant variant;
+  } cases[] = {
+      {"a copy", "CORE(40)", kLaterDos},
+      {"a copy that appends", "CORE(40) APPE", kLaterDos},
+      {"a sort with INCL, into its merge", "SORT(1,10,CHA,A) INCL(1,1,CHA,NE,\"x\") CORE(40)", kLaterDos},
+      {"a copy at the earlier level", "CORE(40)", kEarlierDos},
+      {"a sort with INCL at the earlier level", "SORT(1,10,CHA,A) INCL(1,1,CHA,NE,\"x\") CORE(40)", kEarlierDos},
+  };
+  for (const std::string fd_dir : {"/proc/self/fd/", "/dev/fd/"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(fd_dir + ": " + c.what);
+      const std::string input = in("IN.TXT", data);
+      // Appending to its own input would not end: a full disk stops it.
+      services.fail(Op::write, 200, fd_dir);
+      uint32_t count = 99;
+      EXPECT_EQ(job(input, fd_dir + std::to_string(next_free_descriptor()), work() + c.control, &count, c.variant),
+                STATUS_OUTPUT_IS_INPUT);
+      EXPECT_EQ(count, 0u);
+      EXPECT_EQ(common::testing::read_file(input).size(), data.size());
+      EXPECT_TRUE(common::testing::read_file(input) == data);
+      EXPECT_EQ(services.open_handles(), 0);
+      services.clear_faults();
+      for (const std::string& name : left_over()) std::filesystem::remove(dir.file(name));
+    }
+  }
+}
+
+TEST_F(DriverTest, ANameThatChangesBetweenTheCheckAndTheOpenIsCaughtAtTheOpen) {
+  const std::string data = lines(2000, 10);
+  const std::string input = in("in.txt", data);
+  in("decoy.txt", "");
+  std::filesystem::create_symlink(input, dir.file("link.txt"));
+  // The link leads to the decoy while the names are checked and to the input
+  // when the output is opened.
+  services.alias(dir.file("link.txt"), dir.file("decoy.txt"));
+  for (const char* control : {"CORE(40)", "CORE(40) APPE", "SORT(1,10,CHA,A) OMIT(1,1,CHA,EQ,\"0\")"}) {
+    services.fail(Op::write, 200, "link.txt");
+    EXPECT_EQ(job(input, dir.file("link.txt"), work() + control), STATUS_OUTPUT_IS_INPUT) << control;
+    EXPECT_EQ(common::testing::read_file(input).size(), data.size()) << control;
+    EXPECT_TRUE(common::testing::read_file(input) == data) << control;
+    services.clear_faults();
+  }
+}
+
+TEST_F(DriverTest, AnOutputNamedLikeTheJobsOwnFilesIsNeverOneOfThem) {
+  const std::string input = in("in", lines(3000));
+  const char* control = "SORT(1,8,CHA,A) CORE(40) BYPA(2,R)";  // work files 1 to 4 and the kept header
+  ASSERT_EQ(run(input, control), 0);
+  const std::string expected = out();
+  std::filesystem::remove(dir.file("out"));
+  // Written as the job would write its own names, the name makes the probe
+  // take the next clock value.
+  for (const char* name : {"sw000123.00", "sw000123.001", "sw000123.004", "sw000123.00z", "sw000123.00X"}) {
+    services.set_clock({kClock, kClock + 1});
+    EXPECT_EQ(job(input, dir.file(name), work() + control), 0) << name;
+    EXPECT_TRUE(common::testing::read_file(dir.file(name)) == expected) << name;
+    EXPECT_EQ(left_over(), std::vector<std::string>{name});
+    for (const std::string& left : left_over()) std::filesystem::remove(dir.file(left));
+  }
+  // Written otherwise, the name is found to be one of them when it is opened;
+  // the job's work files stay, as after any failure.
+  for (const char* name : {"sw000123.00", "sw000123.001", "sw000123.00z"}) {
+    services.set_clock({kClock});
+    EXPECT_EQ(job(input, dir.path().string() + "/./" + name, work() + control), STATUS_OUTPUT_IS_INPUT) << name;
+    EXPECT_FALSE(left_over().empty()) << name;
+    EXPECT_EQ(services.open_handles(), 0);
+    for (const std::string& left : left_over()) std::filesystem::remove(dir.file(left));
+  }
 }
 
 TEST_F(DriverTest, NamesOfDifferentFilesPassTheOutputCheck) {
@@ -125,7 +214,12 @@ TEST_F(DriverTest, NamesOfDifferentFilesPassTheOutputCheck) {
   services.fail(Op::identify_file, 1);
   ASSERT_EQ(job(input, dir.file("new.txt"), work() + "APPE"), 0);
   EXPECT_EQ(common::testing::read_file(dir.file("new.txt")), "b\r\na\r\nb\r\na\r\n");
+  services.fail(Op::identify_handle, 1);
+  ASSERT_EQ(job(input, dir.file("new.txt"), work()), 0);
+  EXPECT_EQ(common::testing::read_file(dir.file("new.txt")), "b\r\na\r\n");
   EXPECT_EQ(common::testing::read_file(input), "b\r\na\r\n");
+  // A device takes the output as it always did: it has no length to cut.
+  EXPECT_EQ(job(input, "/dev/null", work() + "SORT(1,1,CHA,A) INCL(1,1,CHA,NE,\"x\")"), 0);
 }
 
 TEST_F(DriverTest, StatusAndCountOfEveryKindOfEnd) {
@@ -184,7 +278,9 @@ TEST_F(DriverTest, TheCountedEntryReadsNoByteBeyondItsLengths) {
 TEST_F(DriverTest, FailuresAfterAllocationKeepTheirStatus) {
   expect_faults(in("in", lines(3000)),
                 {
-                    {"create the output", Op::create, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_OPEN_FAILED},
+                    {"create the output", Op::open_or_create, "out", 1, "SORT(1,8,CHA,A)",
+                     STATUS_OUTPUT_OPEN_FAILED},
+                    {"empty the output", Op::truncate, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_OPEN_FAILED},
                     {"write the output", Op::write, "out", 1, "SORT(1,8,CHA,A)", STATUS_OUTPUT_WRITE_FAILED},
                     {"close the output after its run", Op::close, "out", 1, "SORT(1,8,CHA,A)",
                      STATUS_OUTPUT_CLOSE_FAILED},
@@ -192,7 +288,7 @@ TEST_F(DriverTest, FailuresAfterAllocationKeepTheirStatus) {
                      STATUS_OUTPUT_CLOSE_FAILED},
                     {"create a run work file", Op::create, ".002", 1, "SORT(1,8,CHA,A) CORE(40)",
                      STATUS_OUTPUT_OPEN_FAILED},
-                    {"create the merged output", Op::create, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
+                    {"create the merged output", Op::open_or_create, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
                      STATUS_OUTPUT_OPEN_FAILED},
                     {"close the merged output", Op::close, "out", 1, "SORT(1,8,CHA,A) CORE(40)",
                      STATUS_MERGE_OUTPUT_CLOSE_FAILED},
@@ -209,7 +305,7 @@ TEST_F(DriverTest, AFailedJobLeavesItsWorkFilesAndASuccessfulOneNone) {
   std::string input = in("in", lines(3000));
   ASSERT_EQ(run(input, "SORT(1,8,CHA,A) CORE(40) BYPA(2,R)"), 0);
   EXPECT_TRUE(left_over().empty());
-  services.fail(Op::create, 1, dir.file("out"));
+  services.fail(Op::open_or_create, 1, dir.file("out"));
   EXPECT_EQ(run(input, "SORT(1,8,CHA,A) CORE(40) BYPA(2,R)"), STATUS_OUTPUT_OPEN_FAILED);
   std::vector<std::string> left = left_over();
   EXPECT_EQ(left, (std::vector<std::string>{"sw000123.001", "sw000123.002", "sw000123.003", "sw000123.004",
@@ -244,10 +340,11 @@ TEST_F(DriverTest, ACopyJobOfSeveralRunsIsOneOutputStream) {
 TEST_F(DriverTest, ASortThatFitsOneRunWritesNoWorkFileAndAsksOnce) {
   std::string input = in("in", "b\r\nc\r\na\r\n");
   services.set_console_input("\n");
-  int creates = services.calls(Op::create);
+  const int creates = services.calls(Op::create), outputs = services.calls(Op::open_or_create);
   ASSERT_EQ(run(input, "SORT(1,1,CHA,A) PAUS"), 0);
   EXPECT_EQ(out(), "a\r\nb\r\nc\r\n");
-  EXPECT_EQ(services.calls(Op::create), creates + 1);  // the output only
+  EXPECT_EQ(services.calls(Op::create), creates);              // no work file
+  EXPECT_EQ(services.calls(Op::open_or_create), outputs + 1);  // the output
   EXPECT_EQ(services.console_lines().size(), 2u);
 
   // An input without records still makes its (empty) output.

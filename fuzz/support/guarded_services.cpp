@@ -14,13 +14,14 @@ GuardedServices::GuardedServices() {
 
 void GuardedServices::fail_from_option(uint8_t option) {
   // Operations that can fail; a quarter of the options fail none.
-  static constexpr Op kFailing[] = {Op::open_read, Op::open_read_write, Op::create,   Op::create_exclusive,
-                                    Op::read,      Op::write,           Op::seek,     Op::close,
-                                    Op::remove,    Op::rename,          Op::allocate, Op::identify_file};
+  static constexpr Op kFailing[] = {Op::open_read,      Op::open_read_write, Op::create,         Op::create_exclusive,
+                                    Op::read,           Op::write,           Op::seek,           Op::close,
+                                    Op::remove,         Op::rename,          Op::allocate,       Op::identify_file,
+                                    Op::open_or_create, Op::identify_handle, Op::truncate};
   static_assert(sizeof kFailing / sizeof kFailing[0] == kFailingOperations);
-  const unsigned which = option % 16;
+  const unsigned which = option % kOptionsPerCount;
   if (which >= kFailingOperations) return;
-  fail(kFailing[which], 1 + option / 16);
+  fail(kFailing[which], 1 + option / kOptionsPerCount);
 }
 
 int64_t GuardedServices::write(engine::FileHandle h, const void* buffer, uint32_t count) {

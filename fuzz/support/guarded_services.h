@@ -21,11 +21,12 @@ class GuardedServices : public engine::testing::FaultInjectingServices {
 
   GuardedServices();
 
-  // The failing call of an option byte: an operation (option % 16, when it
-  // is below kFailingOperations) and its count (1 + option / 16), or none.
-  static constexpr unsigned kFailingOperations = 12;
+  // The failing call of an option byte: an operation (option % 20, when it
+  // is below kFailingOperations) and its count (1 + option / 20), or none.
+  static constexpr unsigned kFailingOperations = 15;
+  static constexpr unsigned kOptionsPerCount = 20;
   void fail_from_option(uint8_t option);
-  static bool fails_a_call(uint8_t option) { return option % 16 < kFailingOperations; }
+  static bool fails_a_call(uint8_t option) { return option % kOptionsPerCount < kFailingOperations; }
 
   int64_t write(engine::FileHandle h, const void* buffer, uint32_t count) override;
   uint32_t clock_seconds() override { return clock_++; }

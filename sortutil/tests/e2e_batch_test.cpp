@@ -47,6 +47,10 @@ Outcome run_program(const std::string& program, const fs::path& dir, const std::
     dup2(fd_in, 0);
     dup2(fd_out, 1);
     dup2(fd_err, 2);
+    // The program starts with the three standard files only (whatever the
+    // test runner left open), so that its files get the descriptors they
+    // would have.
+    close_range(3, ~0U, 0);
     if (drives.empty())
       unsetenv("KORAX_DRIVES");
     else
@@ -422,6 +426,30 @@ TEST(VeltrixBatch, AnOutputThatIsAnInputUnderAnotherName) {
           .files({{"SAME.DAT", kA}, {"same.dat", "old\r\n"}})
           .console(sorted(1))
           .leaves({{"SAME.DAT", kA}, {"same.dat", records({"ALFA0001"})}}),
+  });
+}
+
+// A SORTOUT on a drive that maps to the process's own descriptors (a DSN
+// holds no "/"): P:3 is the first file the job opens after the standard
+// ones, which in the final merge is its first work file. The job is refused
+// when it opens the output, before a byte of that work file is lost.
+TEST(VeltrixBatch, AnOutputThatOpensOneOfTheJobsOwnFilesIsRefused) {
+  std::string data;  // more records than one run holds: two work files and a merge
+  for (int i = 0; i < 6000; ++i) data += padded(std::to_string((i * 7919) % 6000), 8) + "\r\n";
+  const std::string refused = kAbend + "IN/OUT SAME DSN - INCLUDE\n";
+  auto job_into_p3 = [&](const std::string& what, const std::string& statements) {
+    return Job(what)
+        .jcl("//SORTIN DD DSN=IN.DAT,DCB=(LRECL=10,RECFM=F)\n//SORTOUT DD DSN=P:3\n" + statements)
+        .args({"JOB.JCL", "ASCII"})
+        .files({{"IN.DAT", data}})
+        .drives("P=/proc/self/fd")
+        .exit_code(211)
+        .console(refused)
+        .leaves({{"IN.DAT", data}});
+  };
+  run_jobs({
+      job_into_p3("a plain sort", "  SORT FIELDS=(1,8,CH,A)\n"),
+      job_into_p3("a sort with INCLUDE", "  INCLUDE COND=(1,1,CH,NE,C'X')\n  SORT FIELDS=(1,8,CH,A)\n"),
   });
 }
 

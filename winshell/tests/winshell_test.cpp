@@ -152,6 +152,37 @@ void check_file_services() {
   CHECK_EQ(s.remove("c.dat"), -1);
   CHECK_EQ(s.remove("a.dat"), 0);
 
+  check::section("the output's open, identity and truncation");
+  // Opened with no byte changed, created when missing, told apart from other
+  // files whatever its name's spelling, and only then emptied.
+  s.remove("d.dat");
+  s.remove("e.dat");
+  write_file("d.dat", "keep");
+  FileHandle kept = s.open_or_create("d.dat");
+  FileHandle created = s.open_or_create("e.dat");
+  if (!CHECK(kept > 0 && created > 0)) return;
+  CHECK_EQ(s.read(kept, buffer, 16), 4);
+  engine::FileIdentity of_kept, of_name, of_created;
+  CHECK(s.identify_handle(kept, &of_kept));
+  CHECK(s.identify_file(".\\D.DAT", &of_name) && of_name == of_kept);
+  CHECK(s.identify_handle(created, &of_created) && !(of_created == of_kept));
+  CHECK_EQ(s.truncate(kept), 0);
+  CHECK_EQ(s.seek(kept, 0, SeekOrigin::end), 0);
+  CHECK_EQ(s.write(kept, "new", 3), 3);  // from the start
+  for (FileHandle open : {kept, created}) CHECK_EQ(s.close(open), 0);
+  CHECK_EQ(read_file("d.dat"), "new");
+  CHECK(s.exists("e.dat"));
+  CHECK_EQ(read_file("e.dat"), "");
+  CHECK_EQ(s.open_or_create("nosuchdir\\f.dat"), kBadHandle);
+  FileHandle device = s.open_or_create("NUL");  // an output to a device has nothing to cut
+  if (CHECK(device > 0)) {
+    CHECK_EQ(s.truncate(device), 0);
+    CHECK_EQ(s.write(device, "x", 1), 1);
+    CHECK_EQ(s.close(device), 0);
+  }
+  s.remove("d.dat");
+  s.remove("e.dat");
+
   check::section("other services");
   struct Digits {
     uint32_t value;

@@ -83,6 +83,13 @@ FileHandle FaultInjectingServices::create_exclusive(const char* name) {
   return track(PosixSystemServices::create_exclusive(name), name);
 }
 
+FileHandle FaultInjectingServices::open_or_create(const char* name) {
+  log("open_or_create", name);
+  if (should_fail(Op::open_or_create, name)) return kBadHandle;
+  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
+  return track(PosixSystemServices::open_or_create(name), name);
+}
+
 int64_t FaultInjectingServices::read(FileHandle h, void* buffer, uint32_t count) {
   log("read", name_of(h));
   if (should_fail(Op::read, name_of(h))) return -1;
@@ -122,6 +129,17 @@ bool FaultInjectingServices::identify_file(const char* name, FileIdentity* ident
   if (should_fail(Op::identify_file, name)) return false;
   auto alias = aliases_.find(name);
   return PosixSystemServices::identify_file(alias == aliases_.end() ? name : alias->second.c_str(), identity);
+}
+
+bool FaultInjectingServices::identify_handle(FileHandle h, FileIdentity* identity) {
+  if (should_fail(Op::identify_handle, name_of(h))) return false;
+  return PosixSystemServices::identify_handle(h, identity);
+}
+
+int FaultInjectingServices::truncate(FileHandle h) {
+  log("truncate", name_of(h));
+  if (should_fail(Op::truncate, name_of(h))) return -1;
+  return PosixSystemServices::truncate(h);
 }
 
 int FaultInjectingServices::remove(const char* name) {

@@ -23,12 +23,15 @@ enum class Op {
   open_read_write,
   create,
   create_exclusive,
+  open_or_create,
   read,
   write,
   seek,
   close,
   exists,
   identify_file,
+  identify_handle,
+  truncate,
   remove,
   rename,
   allocate,
@@ -39,8 +42,9 @@ class FaultInjectingServices : public PosixSystemServices {
   FaultInjectingServices() = default;
 
   // The nth call (from 1, counted from now) of op whose file name contains
-  // name_part fails. For read, write, seek and close the name is the one the
-  // handle was opened with; for allocate the filter is ignored.
+  // name_part fails. For read, write, seek, close, identify_handle and
+  // truncate the name is the one the handle was opened with; for allocate
+  // the filter is ignored.
   void fail(Op op, int nth = 1, std::string name_part = "");
   // Forgets the failures asked for that have not happened yet.
   void clear_faults() { faults_.clear(); }
@@ -51,7 +55,9 @@ class FaultInjectingServices : public PosixSystemServices {
   // (count calls to fail, 0 = all later ones).
   void fail_allocations(int nth, std::size_t min_size = 0, int count = 0);
   // identify_file answers for `name` as for the file `same_as` names, as a
-  // name mapping (a drive letter, the case rule) would take one to the other.
+  // name mapping (a drive letter, the case rule) would take one to the other,
+  // or as a link would that leads elsewhere while it is looked at by name.
+  // identify_handle always tells the file that is open.
   void alias(std::string name, std::string same_as) { aliases_[std::move(name)] = std::move(same_as); }
   // At most n files may be open at once; further opens and creates fail.
   void limit_open_handles(int n) { handle_limit_ = n; }
@@ -73,8 +79,8 @@ class FaultInjectingServices : public PosixSystemServices {
   };
   // Logs, from now on, "dispatch" for each dispatch_window_messages,
   // "message_box" for each box and "<op> <file>" for each create, open, read,
-  // write and close of a file (the file by the last part of its name; op as
-  // in Op).
+  // write, truncate and close of a file (the file by the last part of its
+  // name; op as in Op).
   void log_events() { logging_ = true; }
   const std::vector<std::string>& events() const { return events_; }
   // What show_message_box answers (true: the box was shown and closed).
@@ -97,12 +103,15 @@ class FaultInjectingServices : public PosixSystemServices {
   FileHandle open_read_write(const char* name) override;
   FileHandle create(const char* name) override;
   FileHandle create_exclusive(const char* name) override;
+  FileHandle open_or_create(const char* name) override;
   int64_t read(FileHandle h, void* buffer, uint32_t count) override;
   int64_t write(FileHandle h, const void* buffer, uint32_t count) override;
   int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) override;
   int close(FileHandle h) override;
   bool exists(const char* name) override;
   bool identify_file(const char* name, FileIdentity* identity) override;
+  bool identify_handle(FileHandle h, FileIdentity* identity) override;
+  int truncate(FileHandle h) override;
   int remove(const char* name) override;
   int rename(const char* from, const char* to) override;
   void* allocate(std::size_t size) override;
