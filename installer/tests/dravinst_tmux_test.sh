@@ -8,11 +8,12 @@
 #   disks       the four disks inserted one at a time when asked for; then a
 #               second run that answers Q at a disk prompt; then an update over
 #               the install that keeps the user's data and .BAT/.CMD files
-#   version     a VERSION file of V0301006: the run is aborted, nothing installed
+#   version     a VERSION file of V0301006: the run is aborted (exit code 8),
+#               nothing installed
 #   subdir      /D with a sub-directory, and R at the archive preview keeping
 #               the values keyed
 #   damaged     damaged archives (cut short; data damaged behind a sound marker):
-#               their rows fail, the others are installed
+#               their rows fail, the others are installed, and the exit code is 4
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -89,8 +90,8 @@ expect_archive_rows() {  # status text of the selected rows
   expect_row 17 'Bypass  A:COBWIN.ZIP    to  C:\KORAX\VENTACBL'
   expect_row 18 'Install A:COBREF.ZIP    to  C:\KORAX\VENTACBL                '"$1"
 }
-# The two tailoring lists, the notes and the completion.
-tailoring_and_completion() {
+# The two tailoring lists, the notes and the completion with its exit code.
+tailoring_and_completion() {  # exit code
   expect_row 1 "STARTUP FILE TAILORING PREVIEW"
   expect_row 3 'Tailor C:\KORAX\ISPF\KORAX.DOS                               selected'
   expect_row 19 'Tailor C:\KORAX\ISPF\KORAXEND.CMD'
@@ -102,7 +103,7 @@ tailoring_and_completion() {
   expect_row 8 'All users should note that the command to start KORAX is "KORAX".'
   expect_row 22 "DRAVINST COMPLETED, press ENTER to ACKNOWLEDGE . . ."
   keys Enter
-  expect_exit 0
+  expect_exit "$1"
   expect_row 22 "DRAVINST COMPLETED."
 }
 expect_installed() {  # root of the install
@@ -130,7 +131,7 @@ fresh() {
   expect_archive_rows "installed"
   expect_row 22 'Press ENTER to CONTINUE, type "Q" to QUIT . . .'
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 0
 
   expect_installed "$c/KORAX"
   [[ -x "$c/KORAX/ISPF/PKUNZIP.EXE" && -x "$c/KORAX/ZERUVADI/veltrix" ]] || fail "the programs do not run"
@@ -171,7 +172,7 @@ disks() {
   expect_row 1 "SOFTWARE INSTALLATION RESULTS"
   expect_archive_rows "installed"
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 0
   expect_installed "$c/KORAX"
   for f in libsortengine.so COBBASE2.TXT COBREF.TXT COBCFG.TXT; do
     [[ -f "$c/KORAX/VENTACBL/$f" ]] || fail "VENTACBL has no $f"
@@ -246,7 +247,7 @@ version() {
   expect_row 22 "Invalid or unsupported version (fatal)"
   expect_row 24 "DRAVINST ABORTED"
   expect_row 1 "SOFTWARE INSTALLATION "
-  expect_exit 0
+  expect_exit 8
   [[ -z "$(ls -A "$c")" ]] || fail "installed: $(ls -A "$c")"
 }
 
@@ -312,7 +313,7 @@ damaged() {
   expect_row 9 'Install A:CATALOG.ZIP   to  C:\KORAX\CATALOG                 installed'
   expect_row 12 'Install A:SAMPJCL.ZIP   to  C:\KORAX\SAMPJCL                 installed'
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 4
   for d in TELMORA ZERUVADI; do [[ ! -f "$c/KORAX/$d/V0301007" ]] || fail "$d has a marker"; done
   [[ -z "$(ls -A "$c/KORAX/ZERUVADI")" ]] || fail "ZERUVADI holds $(ls -A "$c/KORAX/ZERUVADI")"
   for d in ISPF CATALOG SAMPJCL VENTACBL; do [[ -f "$c/KORAX/$d/V0301007" ]] || fail "$d not installed"; done
