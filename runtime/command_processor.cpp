@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "console.h"
 #include "drives.h"
 #include "file_descriptor.h"
 
@@ -63,11 +64,17 @@ class Output {
   bool redirected() const { return fd_ != STDOUT_FILENO; }
   int fd() const { return fd_; }
 
-  // One message line; in a file it ends with CR LF.
+  // One message line. In the file it ends with CR LF; without a file it
+  // goes to the console, which puts it on a full-screen display while one is
+  // active instead of writing it to the terminal behind the display's back.
   void line(std::string_view text) {
+    if (!redirected()) {
+      rt_display(text);
+      flush_console();
+      return;
+    }
     std::string out(text);
-    out += redirected() ? "\r\n" : "\n";
-    std::fflush(stdout);
+    out += "\r\n";
     // A message that cannot be written is lost; the command goes on.
     common::write_all(fd_, out.data(), out.size());
   }
@@ -248,7 +255,8 @@ void xcopy(const std::vector<std::string>& words, Output& out) {
   out.line(ok ? "1 File(s) copied" : "0 File(s) copied");
 }
 
-// A host program with its arguments; waits for it.
+// A host program with its arguments, its standard error where its output
+// goes; waits for it. False when no process could be started.
 bool run_program(const std::string& program, const std::vector<std::string>& words, Output& out) {
   std::vector<std::string> args;
   args.push_back(words[0]);
@@ -258,18 +266,34 @@ bool run_program(const std::string& program, const std::vector<std::string>& wor
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A program that cannot be started is reported by the processor, where its
+  // messages go: the new process tells its exec's error through this pipe,
+  // which a successful exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  common::FileDescriptor report_in(report[0]);
+  common::FileDescriptor report_out(report[1]);
+
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
     if (out.redirected()) dup2(out.fd(), STDOUT_FILENO);
+    // Its complaints go where its output goes, into the log rather than over
+    // the full-screen display of the program that started it.
+    dup2(STDOUT_FILENO, STDERR_FILENO);
     execv(program.c_str(), argv.data());
-    out.line("Bad command or file name");
+    const int error = errno;
+    common::write_all(report_out.get(), reinterpret_cast<const char*>(&error), sizeof error);
     _exit(127);
   }
+  report_out.close();
+  int error = 0;
+  const bool not_started = read_full(report_in.get(), reinterpret_cast<char*>(&error), sizeof error) > 0;
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  if (not_started) out.line("Bad command or file name");
   return true;
 }
 

@@ -14,6 +14,9 @@
 #               the values keyed
 #   damaged     damaged archives (cut short; data damaged behind a sound marker):
 #               their rows fail, the others are installed, and the exit code is 4
+#   nolog       a directory named DRAVINST.LOG in the ISPF directory: the log
+#               cannot be created; the command processor's message stands at
+#               the cursor and the fatal error where it belongs
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -322,8 +325,25 @@ damaged() {
   done
 }
 
+nolog() {
+  mkdir -p "$c/KORAX/ISPF/DRAVINST.LOG"
+  start nolog "A=$disks/ALL;C=$c"
+  notes_and_defaults
+  keys Enter
+  expect_row 1 "SOFTWARE INSTALLATION PREVIEW"
+  keys Enter
+  expect_row 24 "DRAVINST ABORTED"
+  expect_exit 8
+  row_is 5 'Install A:PKUNZIP.EXE   to  C:\KORAX\ISPF                    installing  . . . .' ||
+    fail "row 5: '$(row 5)'"
+  row_is 22 "Copy failed (fatal)" || fail "row 22: '$(row 22)'"
+  row_is 23 'File creation error - C:\KORAX\ISPF\DRAVINST.LOG' || fail "row 23: '$(row 23)'"
+  row_is 24 "DRAVINST ABORTED" || fail "row 24: '$(row 24)'"
+  [[ ! -e "$c/KORAX/ISPF/PKUNZIP.EXE" ]] || fail "PKUNZIP.EXE was copied"
+}
+
 case $scenario in
-  fresh | disks | version | subdir | damaged) "$scenario" ;;
+  fresh | disks | version | subdir | damaged | nolog) "$scenario" ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
 
