@@ -22,6 +22,9 @@
 // Messages of the processor and of XCOPY go where the command's output goes:
 // into the file, their lines ended with CR LF, or without one to the console,
 // which puts them on a full-screen display while one is active (console.h).
+// A hangup, interrupt or termination signal that comes while a started
+// program runs is passed on to it; the processor waits for it to end, then
+// takes the signal as it would have taken it.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,8 @@
 #   nolog       a directory named DRAVINST.LOG in the ISPF directory: the log
 #               cannot be created; the command processor's message stands at
 #               the cursor and the fatal error where it belongs
+#   hangup      a hangup sent to the installer while PKUNZIP runs: it reaches
+#               PKUNZIP, and the installer ends by it only after PKUNZIP
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -342,8 +344,34 @@ nolog() {
   [[ ! -e "$c/KORAX/ISPF/PKUNZIP.EXE" ]] || fail "PKUNZIP.EXE was copied"
 }
 
+hangup() {
+  cp "$disks/ALL"/* "$work/a/"
+  # PKUNZIP notes the installer's process and its own, and waits; it ends on
+  # a hangup, and when the installer has gone.
+  cat > "$work/a/PKUNZIP.EXE" << 'SCRIPT'
+#!/bin/sh
+target=$3
+trap 'echo HUP > "$target/hangup"; exit 1' HUP
+echo "$PPID $$" > "$target/started"
+while [ "$(cut -d' ' -f4 /proc/$$/stat)" = "$PPID" ]; do sleep 0.05; done
+SCRIPT
+  chmod +x "$work/a/PKUNZIP.EXE"
+  start hangup "A=$work/a;C=$c"
+  notes_and_defaults
+  keys Enter
+  expect_row 1 "SOFTWARE INSTALLATION PREVIEW"
+  keys Enter
+  wait_until test -s "$c/KORAX/ISPF/started" || { fail "PKUNZIP did not start"; return; }
+  local installer unzip
+  read -r installer unzip < "$c/KORAX/ISPF/started"
+  kill -HUP "$installer"
+  expect_exit 129
+  [[ "$(cat "$c/KORAX/ISPF/hangup" 2> /dev/null)" == HUP ]] || fail "the hangup did not reach PKUNZIP"
+  ! kill -0 "$unzip" 2> /dev/null || fail "PKUNZIP runs on after the installer"
+}
+
 case $scenario in
-  fresh | disks | version | subdir | damaged | nolog) "$scenario" ;;
+  fresh | disks | version | subdir | damaged | nolog | hangup) "$scenario" ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
 

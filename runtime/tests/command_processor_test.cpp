@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -189,6 +193,42 @@ TEST_F(Commands, UnderAFullScreenDisplayMessagesGoToTheLogOrTheScreen) {
   EXPECT_EQ(shown.cursor_column, 0);
   EXPECT_EQ(read_file(c + "/LOG"), "Bad command or file name\r\n");
   EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/ISPF/PKUNZIP.EXE"));
+}
+
+// The run before the processor takes these signals by this handler: it ends
+// the run by the signal only when the processor has no started program left,
+// that is when it waited for the program, and with exit code 1 otherwise.
+extern "C" void end_by_the_signal_when_no_program_is_left(int sig) {
+  if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);  // taken when the handler returns
+    return;
+  }
+  std::_Exit(1);
+}
+
+TEST_F(Commands, ASignalIsPassedOnToTheStartedProgramWhichIsWaitedFor) {
+  // The program sends the signal to the processor, notes the one that
+  // reaches it and ends; without it, it ends when the processor has gone
+  // (it is then another process's child; the processor is not reaped while
+  // the program holds the death test's pipe open).
+  write_program(bin + "/SIGNALS.EXE",
+                "PATH=/usr/bin:/bin\n"
+                "for s in HUP INT TERM; do trap \"echo $s > got; exit 0\" $s; done\n"
+                "kill -$1 $PPID\n"
+                "while [ \"$(cut -d' ' -f4 /proc/$$/stat)\" = $PPID ]; do sleep 0.05; done");
+  for (const auto& [sig, name] : {std::pair{SIGHUP, "HUP"}, std::pair{SIGINT, "INT"}, std::pair{SIGTERM, "TERM"}}) {
+    std::filesystem::remove(dir.file("got"));
+    EXPECT_EXIT(
+        {
+          std::signal(sig, end_by_the_signal_when_no_program_is_left);
+          rt::run_command_line(std::string("SIGNALS ") + name + " > C:\\LOG");
+          std::_Exit(2);  // the signal did not end the run
+        },
+        ::testing::KilledBySignal(sig), "")
+        << name;
+    EXPECT_EQ(read_file(dir.file("got")), std::string(name) + "\n");
+  }
 }
 
 TEST_F(Commands, OtherFunctionsOfX91AreRefused) {
