@@ -204,7 +204,7 @@ int Dravinst::run_installation() {
   set_title("INSTALLATION NOTES");
   show_installation_notes();
   complete_installation();
-  return return_code();
+  return completion_exit_code();
 }
 
 bool Dravinst::any_component_selected() const {
@@ -277,11 +277,20 @@ void Dravinst::complete_installation() {
   rt::rt_screen_io_key(std::span(reinterpret_cast<uint8_t*>(&d.prompt_answer), 1));
   show(22, 1, padded_text(kCompleted, 79), ScreenTone::highlighted);
   show(23, 1, " ");
-  // Neither result is looked at: the change into the ISPF directory leaves
-  // its result in RETURN-CODE, which becomes the exit code.
+  // Neither result is looked at: a missing ISPF directory is no failure of
+  // the run (nothing was installed into it, or its rows show why not).
   DirectoryEntry& ispf = d.directories.entry(kIspfDirectory);
   set_drive(ispf.path[0]);
   rt_call("CBL_CHANGE_DIR", {item_of(ispf.path)});
+}
+
+int Dravinst::completion_exit_code() const {
+  for (const ArchiveEntry& a : d_->archives.entries)
+    if (a.status == ARCHIVE_DIR_ERROR || a.status == ARCHIVE_RUN_ERROR || a.status == ARCHIVE_FAILED)
+      return kExitFailedRows;
+  for (const StartupFileEntry& e : d_->startup_files.entries)
+    if (e.status == STARTUP_DIR_ERROR || e.status == STARTUP_FILE_ERROR) return kExitFailedRows;
+  return kExitNoFailure;
 }
 
 // ----- prompts -----
@@ -306,14 +315,18 @@ void Dravinst::prompt(std::string_view text, bool reenter_accepted) {
   if (d.prompt_answer == 'Q') terminate_installation(line);
 }
 
-void Dravinst::terminate_installation(std::string_view prompt_text) { end_installation(prompt_text, kTerminated); }
-void Dravinst::abort_installation(std::string_view error_text) { end_installation(error_text, kAborted); }
+void Dravinst::terminate_installation(std::string_view prompt_text) {
+  end_installation(prompt_text, kTerminated, kExitNoFailure);
+}
+void Dravinst::abort_installation(std::string_view error_text) {
+  end_installation(error_text, kAborted, kExitAborted);
+}
 
-void Dravinst::end_installation(std::string_view text, std::string_view ending) {
+void Dravinst::end_installation(std::string_view text, std::string_view ending, int exit_code) {
   // The whole prompt line, so that nothing of an earlier prompt stays beside it.
   show(22, 1, padded_text(text, 80));
   show(24, 1, ending, ScreenTone::highlighted);
-  rt_stop_run(return_code());
+  rt_stop_run(exit_code);
 }
 
 // ----- screen items and run-time calls -----

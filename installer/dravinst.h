@@ -10,9 +10,18 @@
 // concern: dravinst.cpp (entries, start-up, main sequence, prompts, notes),
 // parameter_panel.cpp, directories.cpp, archives.cpp, startup_files.cpp.
 //
-// RETURN-CODE is whatever the last run-time library routine left; the process
-// ends with it in every case (0 after "Q"; after completion the result of the
-// change into the ISPF directory).
+// RETURN-CODE is whatever the last run-time library routine left. The exit
+// code is not its last value, which could not tell a script a failed install
+// from a complete one (0 after a version failure and after a run whose
+// archives failed, 35 after a failed copy), but says how the run ended:
+//
+//   exit code  the run
+//   0          completed, every row of the results lists installed, written
+//              or bypassed; also after "Q"
+//   4          completed, but a row shows a failure: an archive INSTALL
+//              FAILED, INSTALL ERROR or DIRECTORY ERROR, a start-up file
+//              DIRECTORY ERROR or FILE ERROR
+//   8          aborted by a fatal error ("DRAVINST ABORTED")
 #pragma once
 
 #include <functional>
@@ -44,6 +53,11 @@ inline constexpr std::string_view kVersionError = "Invalid or unsupported versio
 inline constexpr std::string_view kDirectoryError = "Directory error (fatal)";
 inline constexpr std::string_view kCopyError = "Copy failed (fatal)";
 
+// The exit codes of the table above.
+inline constexpr int kExitNoFailure = 0;
+inline constexpr int kExitFailedRows = 4;
+inline constexpr int kExitAborted = 8;
+
 // Column 62 of a row holds its status, 19 characters wide.
 inline constexpr int kStatusColumn = 62;
 inline constexpr std::size_t kStatusWidth = 19;
@@ -67,7 +81,7 @@ class Dravinst : public rt::Module {
   InstallParameters& parameters() { return d_->parameters; }
 
   // ----- flow, screens and prompts -----
-  // The whole installation; the result is RETURN-CODE.
+  // The whole installation; the result is the exit code.
   int run_installation();
   void attach_file_areas();
   void initialise_installer();
@@ -82,6 +96,9 @@ class Dravinst : public rt::Module {
   void show_installation_notes();
   // The final prompt and the change into the ISPF directory.
   void complete_installation();
+  // The exit code of a completed run: kExitFailedRows when a row of the
+  // results lists shows a failure, else kExitNoFailure.
+  int completion_exit_code() const;
   // Each returns with PromptAnswer a space (ENTER) or "R"; "Q" ends the run.
   void ask_continue_or_reenter();
   void ask_insert_disk();
@@ -143,7 +160,7 @@ class Dravinst : public rt::Module {
 
  private:
   // The text over the prompt line, the ending below it, and the end of the run.
-  [[noreturn]] void end_installation(std::string_view text, std::string_view ending);
+  [[noreturn]] void end_installation(std::string_view text, std::string_view ending, int exit_code);
   // The prompt routines: the text, whether "R" is an answer.
   void prompt(std::string_view text, bool reenter_accepted);
   // A drive field at column 38: blank is set back to the default and refused.

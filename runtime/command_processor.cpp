@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "console.h"
 #include "drives.h"
 #include "file_descriptor.h"
 
@@ -63,11 +66,17 @@ class Output {
   bool redirected() const { return fd_ != STDOUT_FILENO; }
   int fd() const { return fd_; }
 
-  // One message line; in a file it ends with CR LF.
+  // One message line. In the file it ends with CR LF; without a file it
+  // goes to the console, which puts it on a full-screen display while one is
+  // active instead of writing it to the terminal behind the display's back.
   void line(std::string_view text) {
+    if (!redirected()) {
+      rt_display(text);
+      flush_console();
+      return;
+    }
     std::string out(text);
-    out += redirected() ? "\r\n" : "\n";
-    std::fflush(stdout);
+    out += "\r\n";
     // A message that cannot be written is lost; the command goes on.
     common::write_all(fd_, out.data(), out.size());
   }
@@ -255,7 +264,88 @@ void xcopy(const std::vector<std::string>& words, Output& out) {
   out.line(ok ? "1 File(s) copied" : "0 File(s) copied");
 }
 
-// A host program with its arguments; waits for it.
+// A hangup, an interrupt or a termination that reaches the processor while a
+// started program runs is passed on to the program, the same signal (never a
+// kill, so that the program can clean up after itself, as PKUNZIP removes its
+// temporary file); the processor waits for the program to end and then takes
+// the signal as it would have taken it without a program, so the run still
+// ends by it. Before, the run ended at once and left the program running on
+// as an orphan. A signal the run ignores stays ignored, for both.
+constexpr std::array<int, 3> kPassedSignals = {SIGHUP, SIGINT, SIGTERM};
+volatile std::sig_atomic_t started_program = 0;  // its process id while it runs
+volatile std::sig_atomic_t signal_came = 0;
+
+extern "C" void pass_signal_on(int sig) {
+  signal_came = sig;
+  if (started_program > 0) kill(static_cast<pid_t>(started_program), sig);
+}
+
+class SignalsPassedOn {
+ public:
+  // Blocks the signals until the handlers are in place: one that came between
+  // the start of the program and then would be lost to it.
+  SignalsPassedOn() {
+    sigemptyset(&passed_);
+    for (int sig : kPassedSignals) sigaddset(&passed_, sig);
+    sigprocmask(SIG_BLOCK, &passed_, &run_mask_);
+  }
+  ~SignalsPassedOn() { end(); }
+  SignalsPassedOn(const SignalsPassedOn&) = delete;
+  SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+  // In the started program, before the exec: the signals' default actions
+  // (not the run's handlers, which would act on the run's terminal from the
+  // wrong process) and the run's mask.
+  void in_started_program() {
+    for (int sig : kPassedSignals) {
+      struct sigaction current;
+      if (sigaction(sig, nullptr, &current) == 0 && !ignored(current)) std::signal(sig, SIG_DFL);
+    }
+    sigprocmask(SIG_SETMASK, &run_mask_, nullptr);
+  }
+
+  void pass_on_to(pid_t pid) {
+    started_program = pid;
+    signal_came = 0;
+    for (std::size_t i = 0; i < kPassedSignals.size(); ++i) {
+      if (sigaction(kPassedSignals[i], nullptr, &run_actions_[i]) != 0 || ignored(run_actions_[i])) continue;
+      struct sigaction ours {};
+      ours.sa_handler = pass_signal_on;
+      sigemptyset(&ours.sa_mask);
+      installed_[i] = sigaction(kPassedSignals[i], &ours, nullptr) == 0;
+    }
+    sigprocmask(SIG_SETMASK, &run_mask_, nullptr);
+  }
+
+  // After the wait: the run's actions and mask again; a signal that came is
+  // taken now.
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    sigprocmask(SIG_BLOCK, &passed_, nullptr);
+    started_program = 0;
+    for (std::size_t i = 0; i < kPassedSignals.size(); ++i)
+      if (installed_[i]) sigaction(kPassedSignals[i], &run_actions_[i], nullptr);
+    const int sig = signal_came;
+    signal_came = 0;
+    if (sig != 0) raise(sig);  // delivered when the run's mask is back
+    sigprocmask(SIG_SETMASK, &run_mask_, nullptr);
+  }
+
+ private:
+  static bool ignored(const struct sigaction& action) {
+    return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
+  }
+
+  sigset_t passed_;
+  sigset_t run_mask_;
+  std::array<struct sigaction, kPassedSignals.size()> run_actions_{};
+  std::array<bool, kPassedSignals.size()> installed_{};
+  bool ended_ = false;
+};
+
+// A host program with its arguments, its standard error where its output
+// goes; waits for it. False when no process could be started.
 bool run_program(const std::string& program, const std::vector<std::string>& words, Output& out) {
   std::vector<std::string> args;
   args.push_back(words[0]);
@@ -265,18 +355,38 @@ bool run_program(const std::string& program, const std::vector<std::string>& wor
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // A program that cannot be started is reported by the processor, where its
+  // messages go: the new process tells its exec's error through this pipe,
+  // which a successful exec closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return false;
+  common::FileDescriptor report_in(report[0]);
+  common::FileDescriptor report_out(report[1]);
+
   std::fflush(nullptr);
+  SignalsPassedOn signals;
   pid_t pid = fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    signals.in_started_program();
     if (out.redirected()) dup2(out.fd(), STDOUT_FILENO);
+    // Its complaints go where its output goes, into the log rather than over
+    // the full-screen display of the program that started it.
+    dup2(STDOUT_FILENO, STDERR_FILENO);
     execv(program.c_str(), argv.data());
-    out.line("Bad command or file name");
+    const int error = errno;
+    common::write_all(report_out.get(), reinterpret_cast<const char*>(&error), sizeof error);
     _exit(127);
   }
+  signals.pass_on_to(pid);
+  report_out.close();
+  int error = 0;
+  const bool not_started = read_full(report_in.get(), reinterpret_cast<char*>(&error), sizeof error) > 0;
   int status;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  signals.end();
+  if (not_started) out.line("Bad command or file name");
   return true;
 }
 

@@ -14,12 +14,17 @@
 //     given, then with .COM, .EXE and .BAT (a name with an extension only as
 //     given), in the current directory and then in each directory of PATH,
 //     or only in its own directory when it has one; it runs as a host program
-//     (fork and exec) with the other words as its arguments;
+//     (fork and exec) with the other words as its arguments, its standard
+//     error where its output goes;
 //   - paths (the program, the words that hold a drive letter or a backslash,
 //     the redirection target) are mapped through the drive table and the case
 //     rule (drives.h).
-// Messages of the processor and of XCOPY go where the command's output goes;
-// lines written to a file end with CR LF.
+// Messages of the processor and of XCOPY go where the command's output goes:
+// into the file, their lines ended with CR LF, or without one to the console,
+// which puts them on a full-screen display while one is active (console.h).
+// A hangup, interrupt or termination signal that comes while a started
+// program runs is passed on to it; the processor waits for it to end, then
+// takes the signal as it would have taken it.
 #pragma once
 
 #include <cstdint>

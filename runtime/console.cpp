@@ -14,9 +14,11 @@ std::string& tail() {
 
 std::FILE* console_in = nullptr;
 std::FILE* console_out = nullptr;
+ConsoleScreenWriter screen_writer = nullptr;
 
 std::FILE* in_stream() { return console_in != nullptr ? console_in : stdin; }
 std::FILE* out_stream() { return console_out != nullptr ? console_out : stdout; }
+bool on_screen() { return screen_writer != nullptr && out_stream() == stdout; }
 
 std::span<const uint8_t> bytes_of(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -45,12 +47,16 @@ void rt_accept_command_line(Item item) {
 
 void rt_display(std::span<const uint8_t> text) {
   rt_display_no_newline(text);
-  std::fputc('\n', out_stream());
+  rt_display_no_newline(std::string_view("\n"));
 }
 
 void rt_display(std::string_view text) { rt_display(bytes_of(text)); }
 
 void rt_display_no_newline(std::span<const uint8_t> text) {
+  if (on_screen()) {
+    screen_writer(text);
+    return;
+  }
   std::fwrite(text.data(), 1, text.size(), out_stream());
 }
 
@@ -65,6 +71,8 @@ void rt_accept_console(Item item) {
   std::fill(item.begin(), item.end(), ' ');
   std::copy_n(line.begin(), std::min(line.size(), item.size()), item.begin());
 }
+
+void set_console_screen_writer(ConsoleScreenWriter writer) { screen_writer = writer; }
 
 void set_console_streams(std::FILE* in, std::FILE* out) {
   console_in = in;

@@ -3,6 +3,8 @@
 //
 // The console is standard output and standard input; DISPLAY writes whole
 // lines ended by LF, and output is flushed before the run waits for input.
+// While a full-screen display is active, DISPLAY to the standard output goes
+// on the display instead (set_console_screen_writer).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,16 @@ void rt_display_no_newline(std::string_view text);
 // the item (a one-character item takes the first), the rest of the item is
 // blanked. An empty line, or the end of the input, gives blanks.
 void rt_accept_console(Item item);
+
+// While a full-screen display owns the terminal, DISPLAY to the standard
+// output is written on the display at its cursor: the screen services set
+// the writer when they start and clear it (null) when they end. Written to
+// the terminal behind the display's back, the text would land wherever the
+// terminal's cursor stood and the display's picture of the screen would no
+// longer match it, so that what the display shows next lands out of place.
+// A stream set with set_console_streams keeps its output.
+using ConsoleScreenWriter = void (*)(std::span<const uint8_t> text);
+void set_console_screen_writer(ConsoleScreenWriter writer);
 
 // The streams behind the console (standard input and output unless a test
 // sets others; null restores the standard ones).

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "byte_order.h"
+#include "console.h"
 #include "screen_terminal.h"
 
 namespace rt {
@@ -111,6 +112,18 @@ void ScreenServices::write_at_cursor(uint8_t character) {
     ++state_.cursor_row;
   }
   changed(ScreenChange::Kind::cursor);
+}
+
+void ScreenServices::write_text_at_cursor(std::span<const uint8_t> text) {
+  for (uint8_t character : text) {
+    if (character == '\n') {
+      set_cursor(static_cast<uint8_t>(std::min(state_.cursor_row + 1, state_.rows)), 0);
+    } else if (character == '\r') {
+      set_cursor(static_cast<uint8_t>(state_.cursor_row), 0);
+    } else {
+      write_at_cursor(character);
+    }
+  }
 }
 
 int ScreenServices::key_list(uint8_t function, std::span<const uint8_t> list) {
@@ -289,6 +302,20 @@ std::unique_ptr<ScreenServices>& process_screen() {
   return services;
 }
 
+// The console's writer while the services run: the services that run, never
+// a terminal started for it.
+void write_console_text(std::span<const uint8_t> text) {
+  if (const std::unique_ptr<ScreenServices>& services = process_screen()) services->write_text_at_cursor(text);
+}
+
+ScreenServices& start_services(std::unique_ptr<ScreenDevice> device) {
+  std::unique_ptr<ScreenServices>& services = process_screen();
+  services.reset();
+  services = std::make_unique<ScreenServices>(std::move(device));
+  set_console_screen_writer(write_console_text);
+  return *services;
+}
+
 }  // namespace
 
 ScreenServices& screen() {
@@ -300,19 +327,17 @@ ScreenServices& screen() {
       std::fprintf(stderr, "The full-screen display cannot be used: %s\n", why_not.c_str());
       std::exit(1);
     }
-    services = std::make_unique<ScreenServices>(std::move(terminal));
+    start_services(std::move(terminal));
   }
   return *services;
 }
 
-ScreenServices& use_screen_device(std::unique_ptr<ScreenDevice> device) {
-  std::unique_ptr<ScreenServices>& services = process_screen();
-  services.reset();
-  services = std::make_unique<ScreenServices>(std::move(device));
-  return *services;
-}
+ScreenServices& use_screen_device(std::unique_ptr<ScreenDevice> device) { return start_services(std::move(device)); }
 
-void end_screen() { process_screen().reset(); }
+void end_screen() {
+  set_console_screen_writer(nullptr);
+  process_screen().reset();
+}
 
 void rt_clear_screen() { screen().clear_screen(); }
 void rt_beep() { screen().beep(); }
@@ -321,6 +346,7 @@ int rt_screen_block(uint8_t function, std::span<const uint8_t> block, std::span<
 }
 void rt_set_cursor(uint8_t row, uint8_t column) { screen().set_cursor(row, column); }
 void rt_write_at_cursor(uint8_t character) { screen().write_at_cursor(character); }
+void rt_write_text_at_cursor(std::span<const uint8_t> text) { screen().write_text_at_cursor(text); }
 int rt_key_list(uint8_t function, std::span<const uint8_t> list) { return screen().key_list(function, list); }
 KeyRead rt_read_key() { return screen().read_key(); }
 uint8_t rt_key_waiting() { return screen().key_waiting() ? 1 : 0; }

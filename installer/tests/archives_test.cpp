@@ -172,11 +172,11 @@ TEST_F(Archives, TheVersionFileIsReadFromTheInstallDisk) {
     EXPECT_EQ(text_at(5, 62, 19), "verifying . . . . .") << first_record;
   }
   EXPECT_EQ(str(data().install_version_id), "V0301007 ");
-  // Refused, the run ends; the exit code is the existence check's (0).
+  // Refused, the run is aborted.
   for (const char* first_record : {"V0301006 \r\n", "V0401007 \r\n", "V0302000 \r\n", "", "V03\r\n"}) {
     programs.cancel(kProgramId);
     write_file(disk + "/VERSION", first_record);
-    EXPECT_EXIT(program().check_install_version(), ::testing::ExitedWithCode(0), "") << first_record;
+    EXPECT_EXIT(program().check_install_version(), ::testing::ExitedWithCode(8), "") << first_record;
   }
   // No VERSION file: the disk is asked for until Q.
   std::filesystem::remove(disk + "/VERSION");
@@ -200,15 +200,16 @@ TEST_F(Archives, TheUnpackToolIsCopiedIntoTheIspfDirectory) {
 }
 
 TEST_F(Archives, TheUnpackToolsFailuresAreFatal) {
-  // The copy did not arrive: the exit code is the existence check's.
+  // The copy did not arrive: the run is aborted, whatever RETURN-CODE the
+  // existence check left.
   std::filesystem::create_directories(disk + "/PKUNZIP.EXE");
-  EXPECT_EXIT(program().copy_unzip_tool(), ::testing::ExitedWithCode(35), "");
-  // The ISPF directory cannot be made: the exit code is the restore's.
+  EXPECT_EXIT(program().copy_unzip_tool(), ::testing::ExitedWithCode(8), "");
+  // The ISPF directory cannot be made: aborted too.
   std::filesystem::remove_all(c + "/KORAX");  // made by the run that ended
   std::filesystem::remove(disk + "/PKUNZIP.EXE");
   write_program(disk + "/PKUNZIP.EXE", "exit 0");
   write_file(c + "/KORAX", "a file in the way");
-  EXPECT_EXIT(program().copy_unzip_tool(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(program().copy_unzip_tool(), ::testing::ExitedWithCode(8), "");
 }
 
 TEST_F(Archives, UnpackingIsJudgedByTheMarkerFile) {

@@ -8,11 +8,17 @@
 #   disks       the four disks inserted one at a time when asked for; then a
 #               second run that answers Q at a disk prompt; then an update over
 #               the install that keeps the user's data and .BAT/.CMD files
-#   version     a VERSION file of V0301006: the run is aborted, nothing installed
+#   version     a VERSION file of V0301006: the run is aborted (exit code 8),
+#               nothing installed
 #   subdir      /D with a sub-directory, and R at the archive preview keeping
 #               the values keyed
 #   damaged     damaged archives (cut short; data damaged behind a sound marker):
-#               their rows fail, the others are installed
+#               their rows fail, the others are installed, and the exit code is 4
+#   nolog       a directory named DRAVINST.LOG in the ISPF directory: the log
+#               cannot be created; the command processor's message stands at
+#               the cursor and the fatal error where it belongs
+#   hangup      a hangup sent to the installer while PKUNZIP runs: it reaches
+#               PKUNZIP, and the installer ends by it only after PKUNZIP
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -89,8 +95,8 @@ expect_archive_rows() {  # status text of the selected rows
   expect_row 17 'Bypass  A:COBWIN.ZIP    to  C:\KORAX\VENTACBL'
   expect_row 18 'Install A:COBREF.ZIP    to  C:\KORAX\VENTACBL                '"$1"
 }
-# The two tailoring lists, the notes and the completion.
-tailoring_and_completion() {
+# The two tailoring lists, the notes and the completion with its exit code.
+tailoring_and_completion() {  # exit code
   expect_row 1 "STARTUP FILE TAILORING PREVIEW"
   expect_row 3 'Tailor C:\KORAX\ISPF\KORAX.DOS                               selected'
   expect_row 19 'Tailor C:\KORAX\ISPF\KORAXEND.CMD'
@@ -102,7 +108,7 @@ tailoring_and_completion() {
   expect_row 8 'All users should note that the command to start KORAX is "KORAX".'
   expect_row 22 "DRAVINST COMPLETED, press ENTER to ACKNOWLEDGE . . ."
   keys Enter
-  expect_exit 0
+  expect_exit "$1"
   expect_row 22 "DRAVINST COMPLETED."
 }
 expect_installed() {  # root of the install
@@ -130,7 +136,7 @@ fresh() {
   expect_archive_rows "installed"
   expect_row 22 'Press ENTER to CONTINUE, type "Q" to QUIT . . .'
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 0
 
   expect_installed "$c/KORAX"
   [[ -x "$c/KORAX/ISPF/PKUNZIP.EXE" && -x "$c/KORAX/ZERUVADI/veltrix" ]] || fail "the programs do not run"
@@ -171,7 +177,7 @@ disks() {
   expect_row 1 "SOFTWARE INSTALLATION RESULTS"
   expect_archive_rows "installed"
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 0
   expect_installed "$c/KORAX"
   for f in libsortengine.so COBBASE2.TXT COBREF.TXT COBCFG.TXT; do
     [[ -f "$c/KORAX/VENTACBL/$f" ]] || fail "VENTACBL has no $f"
@@ -246,7 +252,7 @@ version() {
   expect_row 22 "Invalid or unsupported version (fatal)"
   expect_row 24 "DRAVINST ABORTED"
   expect_row 1 "SOFTWARE INSTALLATION "
-  expect_exit 0
+  expect_exit 8
   [[ -z "$(ls -A "$c")" ]] || fail "installed: $(ls -A "$c")"
 }
 
@@ -312,7 +318,7 @@ damaged() {
   expect_row 9 'Install A:CATALOG.ZIP   to  C:\KORAX\CATALOG                 installed'
   expect_row 12 'Install A:SAMPJCL.ZIP   to  C:\KORAX\SAMPJCL                 installed'
   keys Enter
-  tailoring_and_completion
+  tailoring_and_completion 4
   for d in TELMORA ZERUVADI; do [[ ! -f "$c/KORAX/$d/V0301007" ]] || fail "$d has a marker"; done
   [[ -z "$(ls -A "$c/KORAX/ZERUVADI")" ]] || fail "ZERUVADI holds $(ls -A "$c/KORAX/ZERUVADI")"
   for d in ISPF CATALOG SAMPJCL VENTACBL; do [[ -f "$c/KORAX/$d/V0301007" ]] || fail "$d not installed"; done
@@ -321,8 +327,51 @@ damaged() {
   done
 }
 
+nolog() {
+  mkdir -p "$c/KORAX/ISPF/DRAVINST.LOG"
+  start nolog "A=$disks/ALL;C=$c"
+  notes_and_defaults
+  keys Enter
+  expect_row 1 "SOFTWARE INSTALLATION PREVIEW"
+  keys Enter
+  expect_row 24 "DRAVINST ABORTED"
+  expect_exit 8
+  row_is 5 'Install A:PKUNZIP.EXE   to  C:\KORAX\ISPF                    installing  . . . .' ||
+    fail "row 5: '$(row 5)'"
+  row_is 22 "Copy failed (fatal)" || fail "row 22: '$(row 22)'"
+  row_is 23 'File creation error - C:\KORAX\ISPF\DRAVINST.LOG' || fail "row 23: '$(row 23)'"
+  row_is 24 "DRAVINST ABORTED" || fail "row 24: '$(row 24)'"
+  [[ ! -e "$c/KORAX/ISPF/PKUNZIP.EXE" ]] || fail "PKUNZIP.EXE was copied"
+}
+
+hangup() {
+  cp "$disks/ALL"/* "$work/a/"
+  # PKUNZIP notes the installer's process and its own, and waits; it ends on
+  # a hangup, and when the installer has gone.
+  cat > "$work/a/PKUNZIP.EXE" << 'SCRIPT'
+#!/bin/sh
+target=$3
+trap 'echo HUP > "$target/hangup"; exit 1' HUP
+echo "$PPID $$" > "$target/started"
+while [ "$(cut -d' ' -f4 /proc/$$/stat)" = "$PPID" ]; do sleep 0.05; done
+SCRIPT
+  chmod +x "$work/a/PKUNZIP.EXE"
+  start hangup "A=$work/a;C=$c"
+  notes_and_defaults
+  keys Enter
+  expect_row 1 "SOFTWARE INSTALLATION PREVIEW"
+  keys Enter
+  wait_until test -s "$c/KORAX/ISPF/started" || { fail "PKUNZIP did not start"; return; }
+  local installer unzip
+  read -r installer unzip < "$c/KORAX/ISPF/started"
+  kill -HUP "$installer"
+  expect_exit 129
+  [[ "$(cat "$c/KORAX/ISPF/hangup" 2> /dev/null)" == HUP ]] || fail "the hangup did not reach PKUNZIP"
+  ! kill -0 "$unzip" 2> /dev/null || fail "PKUNZIP runs on after the installer"
+}
+
 case $scenario in
-  fresh | disks | version | subdir | damaged) "$scenario" ;;
+  fresh | disks | version | subdir | damaged | nolog | hangup) "$scenario" ;;
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
 

@@ -1,7 +1,9 @@
 // The installer's flow on the in-memory screen: the three prompts, the /D
 // scan of the command tail, the OS/2 default, the order of the screens with
-// "R" and without components or tailoring, the completion and its exit code,
-// and the file closed by the second entry.
+// "R" and without components or tailoring, the completion, the exit code of
+// whole runs, and the file closed by the second entry.
+#include <functional>
+
 #include "installer_fixture.h"
 
 namespace installer::testing {
@@ -68,7 +70,8 @@ TEST_F(Flow, PromptsTakeTheirAnswersInEitherCaseAndIgnoreOthers) {
   }
 }
 
-TEST_F(Flow, QuitEndsTheRunWithTheUpperCasingsResult) {
+TEST_F(Flow, QuitEndsTheRunWithExitCodeZero) {
+  // Whatever RETURN-CODE the last routine left.
   for (const char* answer : {"q{Enter}", "Q{Enter}", "x{Enter}q{Enter}"}) {
     EXPECT_EXIT(
         {
@@ -114,12 +117,12 @@ TEST_F(Flow, WithoutComponentsOrTailoringOnlyTheNotesFollow) {
                              "{Enter}";  // the completion
   const int rc = run_installation(script);
   EXPECT_EQ(titles_at_keys(), (std::vector<std::string>{"UPGRADE NOTES", "PARAMETER ENTRY", "INSTALLATION NOTES"}));
-  // The completion, and the ISPF directory that does not exist: its change
-  // fails, and the exit code is all that shows it.
+  // The completion; the ISPF directory that does not exist is no failure:
+  // nothing was to be installed into it.
   EXPECT_EQ(text_at(22, 1, 80), padded("DRAVINST COMPLETED.", 80));
   EXPECT_EQ(attribute_at(22, 1), kHigh);
   EXPECT_EQ(text_at(23, 1, 1), " ");
-  EXPECT_NE(rc, 0);
+  EXPECT_EQ(rc, 0);
   EXPECT_FALSE(std::filesystem::exists(c + "/KORAX"));
 }
 
@@ -160,6 +163,90 @@ TEST_F(Flow, WithoutComponentsTheTailoringFollowsThePanel) {
   EXPECT_EQ(rc, 0);  // the tailoring made the ISPF directory
   EXPECT_TRUE(std::filesystem::exists(c + "/KORAX/ISPF/KORAX.BAT"));
   EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/ISPF/PKUNZIP.EXE"));
+}
+
+// The exit code of a completed run: 4 when a row of a results list shows a
+// failure, else 0; a bypassed or protected row is no failure.
+TEST_F(Flow, AFailedRowOfAResultsListMakesTheExitCodeFour) {
+  struct Case {
+    char archive, startup_file;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {ARCHIVE_INSTALLED, STARTUP_CREATED, 0},   {ARCHIVE_BYPASSED, STARTUP_UPDATED, 0},
+      {ARCHIVE_PROTECTED, STARTUP_PROTECTED, 0}, {ARCHIVE_FAILED, STARTUP_CREATED, 4},
+      {ARCHIVE_RUN_ERROR, STARTUP_CREATED, 4},   {ARCHIVE_DIR_ERROR, STARTUP_CREATED, 4},
+      {ARCHIVE_INSTALLED, STARTUP_FILE_ERROR, 4}, {ARCHIVE_INSTALLED, STARTUP_DIR_ERROR, 4},
+  };
+  for (const Case& k : cases) {
+    for (ArchiveEntry& a : data().archives.entries) a.status = ARCHIVE_INSTALLED;
+    for (StartupFileEntry& e : data().startup_files.entries) e.status = STARTUP_CREATED;
+    data().archives.entries[8].status = k.archive;
+    data().startup_files.entries[13].status = k.startup_file;
+    EXPECT_EQ(program().completion_exit_code(), k.exit_code) << k.archive << k.startup_file;
+  }
+}
+
+// Whole runs taking every default, from a disk whose PKUNZIP unpacks an
+// archive that holds "sound" (it leaves the marker) and no other.
+class WholeRun : public Flow {
+ protected:
+  WholeRun() {
+    write_file(disk + "/VERSION", "V0301007 \r\n");
+    write_program(disk + "/PKUNZIP.EXE", "grep -q sound \"$2\" && : > \"$3/V0301007\"; exit 0");
+  }
+  std::string archive_rows() {
+    std::string s;
+    for (const ArchiveEntry& a : data().archives.entries) s.push_back(a.status);
+    return s;
+  }
+  std::string startup_file_rows() {
+    std::string s;
+    for (const StartupFileEntry& e : data().startup_files.entries) s.push_back(e.status);
+    return s;
+  }
+};
+
+TEST_F(WholeRun, TheExitCodeSaysWhetherEverythingWasInstalled) {
+  struct Case {
+    const char* what;
+    std::string_view type;
+    std::function<void()> fault;  // after the fresh tree is made
+    std::string archives, startup_files;
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"everything installed", "", [] {}, "IIIIIIIIIIIIINNI", "CCCCCCCCCCCCCC", 0},
+      {"an archive that does not unpack", "", [&] { write_file(disk + "/TELMORA.ZIP", "damaged"); },
+       "IIIIIIIIFIIIINNI", "CCCCCCCCCCCCCC", 4},
+      {"a directory that cannot be made", "", [&] { write_file(c + "/KORAX/CATALOG", "in the way"); },
+       "IIIIIIDIIIIIINNI", "CCCCCCCCCCCCCC", 4},
+      {"a start-up file that cannot be written", "",
+       [&] { std::filesystem::create_directories(c + "/KORAX/ISPF/KORAXSET.CMD"); }, "IIIIIIIIIIIIINNI",
+       "CCCCCCCCCCCCEC", 4},
+      {"an update that protects the user's files", "u",
+       [&] {
+         write_file(c + "/KORAX/ISPFPROF/ISPFPROF.DAT", "mine");
+         write_file(c + "/KORAX/ISPF/KORAX.BAT", "mine");
+       },
+       "IPIIIIIIIIIIINNI", "CCCCPCCCCCCCCC", 0},
+  };
+  // Each run over a fresh C:\KORAX: the upgrade notes, the panel (the type
+  // as given, ENTER on the other eleven fields) and its prompt, the archive
+  // preview and results, the two tailoring lists, the completion.
+  for (const Case& k : cases) {
+    programs.cancel(kProgramId);
+    use_drives("A=" + disk + ";C=" + c);
+    std::filesystem::remove_all(c + "/KORAX");
+    std::filesystem::create_directories(c + "/KORAX");
+    for (const ArchiveRow& row : kArchiveRows) write_file(disk + "/" + std::string(row.file_name), "sound");
+    k.fault();
+    std::string script = "{Enter}" + std::string(k.type);
+    for (int i = 0; i < 12 + 6; ++i) script += "{Enter}";
+    EXPECT_EQ(run_installation(script), k.exit_code) << k.what;
+    EXPECT_EQ(archive_rows(), k.archives) << k.what;
+    EXPECT_EQ(startup_file_rows(), k.startup_files) << k.what;
+  }
 }
 
 TEST_F(Flow, NotesScreens) {

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "scratch_dir.h"
+#include "screen_memory.h"
 #include "small_disk.h"
 
 namespace {
@@ -15,6 +20,9 @@ using common::testing::read_file;
 using common::testing::ScopedEnv;
 using rt::testing::ScratchDir;
 using common::testing::write_file;
+
+// A row of the screen: the text and blanks to 80 columns.
+std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 
 void write_program(const std::string& name, const std::string& body) {
   write_file(name, "#!/bin/sh\n" + body + "\n");
@@ -138,7 +146,8 @@ TEST_F(Commands, SearchOrderAndExtensions) {
   write_program(c + "/KORAX/ISPF/PKUNZIP.EXE", "echo unzip \"$@\" >&2; echo done");
   EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ISPF\\PKUNZIP -O A:ISPF.ZIP C:\\KORAX\\ISPF >> C:\\LOG"), 0);
   EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ISPF\\PKUNZIP -O A:ISPF.ZIP C:\\KORAX\\ISPF >> C:\\LOG"), 0);
-  EXPECT_EQ(read_file(c + "/LOG"), "done\ndone\n");
+  const std::string unzip = "unzip -O " + a + "/ISPF.ZIP " + c + "/KORAX/ISPF\n";  // its standard error
+  EXPECT_EQ(read_file(c + "/LOG"), unzip + "done\n" + unzip + "done\n");
   EXPECT_EQ(rt::run_command_line("C:\\KORAX\\ARGS > C:\\LOG"), 0);
   EXPECT_EQ(read_file(c + "/LOG"), "Bad command or file name\r\n");
 
@@ -158,6 +167,84 @@ TEST_F(Commands, RedirectionAndOddLines) {
   EXPECT_EQ(rt::run_command_line("args >"), 0);  // syntax error: nothing runs
   EXPECT_EQ(rt::run_command_line("args 4 > D:\\OUT"), 0);  // no such drive
   EXPECT_EQ(read_file("out"), "[3]\n");
+}
+
+TEST_F(Commands, AStartedProgramsErrorOutputGoesWhereItsOutputGoes) {
+  write_program(bin + "/NOISY.EXE", "echo out; echo err >&2; echo more");
+  EXPECT_EQ(rt::run_command_line("NOISY > C:\\LOG"), 0);
+  EXPECT_EQ(rt::run_command_line("NOISY >> C:\\LOG"), 0);
+  EXPECT_EQ(read_file(c + "/LOG"), "out\nerr\nmore\nout\nerr\nmore\n");
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(rt::run_command_line("NOISY"), 0);
+  const std::string error_output = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "out\nerr\nmore\n");
+  EXPECT_EQ(error_output, "");
+}
+
+// Under a full-screen display the processor's messages go into the log when
+// its redirection is open and otherwise through the screen at its cursor,
+// never to the terminal behind the display's back: a log that cannot be
+// created, and a program file that cannot be started.
+TEST_F(Commands, UnderAFullScreenDisplayMessagesGoToTheLogOrTheScreen) {
+  write_file(a + "/PKUNZIP.EXE", "tool");
+  std::filesystem::create_directories(c + "/KORAX/ISPF/DRAVINST.LOG");
+  write_file(bin + "/DATA.EXE", "no program, though it may be run");
+  chmod((bin + "/DATA.EXE").c_str(), 0755);
+  rt::ScreenState shown;
+  ::testing::internal::CaptureStdout();
+  {
+    rt::MemoryScreenScope screen;
+    rt::rt_set_cursor(22, 0);
+    EXPECT_EQ(rt::run_command_line("XCOPY A:PKUNZIP.EXE C:\\KORAX\\ISPF /V >> C:\\KORAX\\ISPF\\DRAVINST.LOG"), 0);
+    EXPECT_EQ(rt::run_command_line("DATA"), 0);
+    EXPECT_EQ(rt::run_command_line("DATA >> C:\\LOG"), 0);
+    shown = screen.device().image();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(shown.row_text(23), padded("File creation error - C:\\KORAX\\ISPF\\DRAVINST.LOG"));
+  EXPECT_EQ(shown.row_text(24), padded("Bad command or file name"));
+  EXPECT_EQ(shown.row_text(25), padded(""));
+  EXPECT_EQ(shown.cursor_row, 24);
+  EXPECT_EQ(shown.cursor_column, 0);
+  EXPECT_EQ(read_file(c + "/LOG"), "Bad command or file name\r\n");
+  EXPECT_FALSE(std::filesystem::exists(c + "/KORAX/ISPF/PKUNZIP.EXE"));
+}
+
+// The run before the processor takes these signals by this handler: it ends
+// the run by the signal only when the processor has no started program left,
+// that is when it waited for the program, and with exit code 1 otherwise.
+extern "C" void end_by_the_signal_when_no_program_is_left(int sig) {
+  if (waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);  // taken when the handler returns
+    return;
+  }
+  std::_Exit(1);
+}
+
+TEST_F(Commands, ASignalIsPassedOnToTheStartedProgramWhichIsWaitedFor) {
+  // The program sends the signal to the processor, notes the one that
+  // reaches it and ends; without it, it ends when the processor has gone
+  // (it is then another process's child; the processor is not reaped while
+  // the program holds the death test's pipe open).
+  write_program(bin + "/SIGNALS.EXE",
+                "PATH=/usr/bin:/bin\n"
+                "for s in HUP INT TERM; do trap \"echo $s > got; exit 0\" $s; done\n"
+                "kill -$1 $PPID\n"
+                "while [ \"$(cut -d' ' -f4 /proc/$$/stat)\" = $PPID ]; do sleep 0.05; done");
+  for (const auto& [sig, name] : {std::pair{SIGHUP, "HUP"}, std::pair{SIGINT, "INT"}, std::pair{SIGTERM, "TERM"}}) {
+    std::filesystem::remove(dir.file("got"));
+    EXPECT_EXIT(
+        {
+          std::signal(sig, end_by_the_signal_when_no_program_is_left);
+          rt::run_command_line(std::string("SIGNALS ") + name + " > C:\\LOG");
+          std::_Exit(2);  // the signal did not end the run
+        },
+        ::testing::KilledBySignal(sig), "")
+        << name;
+    EXPECT_EQ(read_file(dir.file("got")), std::string(name) + "\n");
+  }
 }
 
 TEST_F(Commands, OtherFunctionsOfX91AreRefused) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "scratch_dir.h"
+#include "screen_memory.h"
 
 namespace {
 
@@ -92,6 +93,47 @@ TEST_F(ConsoleFixture, OutputIsWrittenBeforeTheWait) {
   // count.
   char buffer[32] = {};
   EXPECT_EQ(pread(fileno(out.get()), buffer, sizeof buffer, 0), 23);
+}
+
+// While a full-screen display is active, DISPLAY to the standard output is
+// written at the screen's cursor, each cell keeping its attribute, and a line
+// end takes the cursor to the start of the next row; written to the terminal
+// behind the display's back it would put the display out of step. A stream
+// a program set itself keeps its output, and without a display the output
+// goes to the standard output again.
+TEST(ConsoleOnTheScreen, DisplayGoesToTheScreenWhileADisplayIsActive) {
+  ScratchDir dir;
+  std::unique_ptr<FILE, int (*)(FILE*)> held{std::tmpfile(), std::fclose};
+  rt::ScreenState shown, after_held;
+  ::testing::internal::CaptureStdout();
+  {
+    rt::MemoryScreenScope screen;
+    rt::rt_screen_position("0511");
+    rt::rt_screen_io_show("XX", rt::ScreenTone::highlighted);
+    rt::rt_set_cursor(4, 10);
+    rt::rt_display("AB");
+    rt::rt_display_no_newline("CD");
+    rt::flush_console();
+    shown = screen.device().image();
+    rt::set_console_streams(nullptr, held.get());
+    rt::rt_display("HELD");
+    rt::set_console_streams(nullptr, nullptr);
+    after_held = screen.device().image();
+  }
+  rt::rt_display("AFTER");
+  rt::flush_console();
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "AFTER\n");
+
+  EXPECT_EQ(shown.row_text(5).substr(8, 6), "  AB  ");
+  EXPECT_EQ(shown.attribute_at(5, 11), rt::kHighlightAttribute);
+  EXPECT_EQ(shown.row_text(6).substr(0, 3), "CD ");
+  EXPECT_EQ(shown.cursor_row, 5);
+  EXPECT_EQ(shown.cursor_column, 2);
+  EXPECT_EQ(after_held.row_text(6), shown.row_text(6));
+  std::rewind(held.get());
+  char text[8] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, held.get()), 5u);
+  EXPECT_EQ(std::string(text, 5), "HELD\n");
 }
 
 }  // namespace
