@@ -113,7 +113,9 @@ Dravinst::Dravinst() {
     a.disk_number = static_cast<char>('0' + row.disk);
     put_padded(a.archive_path, "A:" + std::string(row.file_name));
   }
-  put_padded(d.install_version_id, "v???????" "-");  // split: "??-" would be a trigraph
+  // Split: C++20 has no trigraphs, but g++ and clang still warn of "??-"
+  // (-Wtrigraphs), and warnings are errors here.
+  put_padded(d.install_version_id, "v???????" "-");
   d.command_function = rt::CommandRunFunction;
   d.command_parameter = 0;
 

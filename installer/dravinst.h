@@ -6,9 +6,18 @@
 // disks by starting PKUNZIP through the command processor, and writes the
 // environment's start-up procedures from its built-in template.
 //
-// The program's data is InstallerData; its steps are members, one file per
-// concern: dravinst.cpp (entries, start-up, main sequence, prompts, notes),
-// parameter_panel.cpp, directories.cpp, archives.cpp, startup_files.cpp.
+// The program's data is InstallerData (installer_state.h); its steps are
+// members, one file per concern:
+//   dravinst.cpp         the entries, start-up, the main sequence, the prompts,
+//                        the two notes screens, the screen items and the
+//                        run-time calls the other files share
+//   parameter_panel.cpp  the PARAMETER ENTRY panel, a step per field
+//   directories.cpp      the target directory table: the probes, the saved
+//                        location, the creation of a missing directory
+//   archives.cpp         archive selection and lists, the version check, the
+//                        copy of PKUNZIP and the unpacking, the disk prompts
+//   startup_files.cpp    the start-up procedures written from the template
+//                        (startup_template.cpp), their lists and results
 //
 // RETURN-CODE is whatever the last run-time library routine left. The exit
 // code is not its last value, which could not tell a script a failed install

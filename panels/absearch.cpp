@@ -77,6 +77,16 @@ class ResultWriter {
   std::size_t length_;
 };
 
+// The occurrences a matching call has found: how many, and where the first
+// begins (0 for none).
+struct Occurrences {
+  std::size_t count = 0;
+  std::size_t first_position = 0;
+  void add(std::size_t position) {
+    if (count++ == 0) first_position = position;
+  }
+};
+
 // The number of characters before the delimiter in the first 64 positions of
 // a pattern or replacement field; nothing when the delimiter is not there.
 std::optional<std::size_t> delimited_length(std::string_view field, char delimiter) {
@@ -105,7 +115,9 @@ class Absearch : public rt::Module {
   void perform();
   void reset();
   void insert(Function f);
+  std::size_t resumed_result_length(Function f) const;
   void match(Function f);
+  void report_matches(const Occurrences& found);
   void end_with_wildcard(std::size_t i, std::size_t j, uint8_t first_pattern_char);
   void cut_piece();
   std::size_t search_start() const;
@@ -198,54 +210,53 @@ void Absearch::insert(Function f) {
   set_status("OK");
 }
 
+// SR and DS continue a result that an earlier SR or DS left in the area: a
+// nonzero resume position is where the next result character goes. Every
+// other function builds its result from position 1.
+std::size_t Absearch::resumed_result_length(Function f) const {
+  if (f != Function::replace_first && f != Function::delete_first) return 0;
+  std::size_t resume = block_.number(se::resume_position);
+  return resume > 0 ? std::min(resume, se::kTextWidth + 1) - 1 : 0;
+}
+
 void Absearch::match(Function f) {
   const bool first_only = f == Function::replace_first || f == Function::delete_first;
   const bool emits_replacement = f != Function::delete_first && f != Function::delete_all;
   const uint8_t multi_wildcard = block_.bytes()[se::multi_wildcard.offset];
-
-  // SR and DS continue a result that an earlier SR or DS left in the area:
-  // a nonzero resume position is where the next result character goes.
-  std::size_t start_length = 0;
-  if (first_only) {
-    std::size_t resume = block_.number(se::resume_position);
-    if (resume > 0) start_length = std::min(resume, se::kTextWidth + 1) - 1;
-  }
-  ResultWriter out(result_area_, copies_to_result(f), start_length);
-  auto text_at = [this](std::size_t pos) { return text_[pos - 1]; };
+  ResultWriter out(result_area_, copies_to_result(f), resumed_result_length(f));
   auto append_text = [&](std::size_t from, std::size_t count) {
     out.append(std::span<const uint8_t>(text_.data() + from - 1, count));
   };
 
   WorkPattern work = pattern_;
-  std::size_t count = 0;
-  std::size_t first_match = 0;
-  std::size_t j = 1;
+  std::size_t j = 1;  // the pattern position compared next
+  Occurrences found;
   // An empty pattern matches nothing; SR and DS stop recognising after the
   // first occurrence.
   bool recognising = pattern_length_ > 0;
   std::size_t i = search_start();
   while (i <= text_length_) {
-    const uint8_t c = text_at(i);
+    const uint8_t c = text_[i - 1];
     if (!recognising) {
       out.append(c);
       ++i;
       continue;
     }
     if (work[j - 1] == '?') work[j - 1] = c;
-    if (c == work[j - 1]) {
-      if (j == pattern_length_) {
-        ++count;
-        if (emits_replacement) out.append(std::span<const uint8_t>(replacement_.data(), replacement_length_));
-        if (count == 1) first_match = i - j + 1;
-        work = pattern_;
-        j = 1;
-        if (first_only) {
-          block_.set_number(se::resume_position, to_u16(out.length() + 1));
-          recognising = false;
-        }
+    if (c != work[j - 1]) {  // no match here, or the match begun fails
+      work = pattern_;
+      if (j == 1) {
+        out.append(c);
         ++i;
         continue;
       }
+      // A partial match failed: its characters are plain text, and position
+      // i is tried again as a start. Positions inside the failed match are not.
+      append_text(i - (j - 1), j - 1);
+      j = 1;
+      continue;
+    }
+    if (j < pattern_length_) {  // the match goes on, unless a wildcard ends the call
       ++j;
       if (work[j - 1] == multi_wildcard) {
         end_with_wildcard(i, j, work[0]);
@@ -254,24 +265,28 @@ void Absearch::match(Function f) {
       ++i;
       continue;
     }
+    // The whole pattern has matched; occurrences never overlap.
+    found.add(i - j + 1);
+    if (emits_replacement) out.append(std::span<const uint8_t>(replacement_.data(), replacement_length_));
     work = pattern_;
-    if (j == 1) {
-      out.append(c);
-      ++i;
-      continue;
-    }
-    // A partial match failed: its characters are plain text, and position i
-    // is tried again as a start. Positions inside the failed match are not.
-    append_text(i - (j - 1), j - 1);
     j = 1;
+    if (first_only) {
+      block_.set_number(se::resume_position, to_u16(out.length() + 1));
+      recognising = false;
+    }
+    ++i;
   }
   if (j > 1) append_text(text_length_ - (j - 1) + 1, j - 1);
+  report_matches(found);
+}
 
-  block_.set_number(se::match_count, to_u16(count));
-  block_.set_number(se::match_position, to_u16(first_match));
+// The end of a matching call that found no wildcard match.
+void Absearch::report_matches(const Occurrences& found) {
+  block_.set_number(se::match_count, to_u16(found.count));
+  block_.set_number(se::match_position, to_u16(found.first_position));
   block_.set_number(se::match_length, to_u16(pattern_length_));
   store_result();
-  set_status(count > 0 ? "OK" : "NF");
+  set_status(found.count > 0 ? "OK" : "NF");
 }
 
 // The pattern's prefix (j - 1 characters) has matched up to text position i

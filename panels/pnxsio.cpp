@@ -103,7 +103,15 @@ class Pnxsio : public rt::Module {
   void key_loop();
   void typed_character(uint8_t c);
   void typed_outside_field();
+  // Key numbers 1 to 5 and 7 to 13: the cursor keys, and the keys that
+  // switch the typing mode or change the field.
   void editing_key(int number);
+  bool cursor_key(int number);
+  void tab_forward(bool in);
+  void tab_backward(bool in);
+  void new_line();
+  void toggle_insert_mode();
+  void erase_in_field(int number);
   void copy_back();
   void tall_setup();
   void tall_teardown();
@@ -114,14 +122,21 @@ class Pnxsio : public rt::Module {
   void enterable_field_from(int n, int direction);
   bool go_home();
   bool enterable(int n) const;
+  bool in_enterable_field() const { return call_.in_field && enterable(call_.current_field); }
   int field_after(int n) const;
   int field_before(int n) const;
   void cursor_to_field(int n);
 
   void put_cursor() const;
   void cursor_step(int delta);
+  void step_in_field(int delta) {
+    cursor_step(delta);
+    call_.position += delta;
+  }
   // The last row the cursor keys reach: row 25 of a 25-line panel is the status line.
   int last_row() const { return call_.rows == 43 ? 42 : 23; }
+  // The row Down and PgDn move to: after the last row, row 0.
+  int row_below() const { return call_.cursor_row >= last_row() ? 0 : call_.cursor_row + 1; }
 
   // The screen image and the screen. Items are not clipped to their row, but
   // nothing is read or written outside the image.
@@ -442,7 +457,7 @@ void Pnxsio::typed_outside_field() {
 }
 
 void Pnxsio::typed_character(uint8_t c) {
-  if (!call_.in_field || !enterable(call_.current_field)) {
+  if (!in_enterable_field()) {
     typed_outside_field();
     return;
   }
@@ -476,106 +491,130 @@ void Pnxsio::typed_character(uint8_t c) {
   put_cursor();
 }
 
+// The keys of the key list below the ending keys: Ins switches the typing
+// mode, Del and Ctrl-End change the field, the others move the cursor.
 void Pnxsio::editing_key(int number) {
-  const bool in = call_.in_field && enterable(call_.current_field);
+  if (number == kInsert) {
+    toggle_insert_mode();
+  } else if (number == kDelete || number == kEraseToEnd) {
+    erase_in_field(number);
+  } else if (cursor_key(number)) {
+    put_cursor();
+  }
+}
+
+// False when the key is refused: the cursor stays and is not put again.
+bool Pnxsio::cursor_key(int number) {
+  const bool in = in_enterable_field();
   switch (number) {
     case kBackspace:
       if (!in) {
         typed_outside_field();
-        return;
+        return false;
       }
       if (call_.position == 1) {
         rt::rt_beep();
-        return;
+        return false;
       }
-      cursor_step(-1);
-      --call_.position;
-      break;
+      step_in_field(-1);
+      return true;
     case kTab:
-      if (in) {
-        enterable_field_from(field_after(call_.current_field), 1);
-      } else if (!next_field_from_cursor()) {
-        go_home();
-      }
-      call_.position = 1;
-      break;
+      tab_forward(in);
+      return true;
     case kShiftTab:
-      if (in && call_.position == 1) {
-        enterable_field_from(field_before(call_.current_field), -1);
-      } else if (in) {
-        cursor_to_field(call_.current_field);
-      } else if (next_field_from_cursor() || go_home()) {
-        enterable_field_from(field_before(call_.current_field), -1);
-      }
-      call_.position = 1;
-      break;
+      tab_backward(in);
+      return true;
     case kHome:
       if (go_home()) call_.position = 1;
-      break;
+      return true;
     case kUp:
       call_.cursor_row = (call_.cursor_row <= 0 || call_.cursor_row > last_row()) ? last_row() : call_.cursor_row - 1;
       look_up_cursor();
-      break;
+      return true;
     case kDown:
-      call_.cursor_row = call_.cursor_row >= last_row() ? 0 : call_.cursor_row + 1;
+      call_.cursor_row = row_below();
       look_up_cursor();
-      break;
+      return true;
     case kLeft:
       if (in && call_.position > 1) {
-        cursor_step(-1);
-        --call_.position;
+        step_in_field(-1);
       } else {
         call_.cursor_column =
             (call_.cursor_column <= 0 || call_.cursor_column >= kColumns) ? kColumns - 1 : call_.cursor_column - 1;
         look_up_cursor();
       }
-      break;
+      return true;
     case kRight:
       if (in && call_.position < call_.fields[call_.current_field - 1].length) {
-        cursor_step(1);
-        ++call_.position;
+        step_in_field(1);
       } else {
         call_.cursor_column = call_.cursor_column >= kColumns - 1 ? 0 : call_.cursor_column + 1;
         look_up_cursor();
       }
-      break;
+      return true;
     case kPageDown:
-      call_.cursor_column = 0;
-      call_.cursor_row = call_.cursor_row >= last_row() ? 0 : call_.cursor_row + 1;
-      // The cursor has left the field it was in, whatever is found next.
-      call_.in_field = false;
-      if (!next_field_from_cursor()) go_home();
-      call_.position = 1;
-      break;
-    case kInsert:
-      if (!in) {
-        rt::rt_beep();
-        return;
-      }
-      insert_mode_ = !insert_mode_;
-      call_qxcursor(insert_mode_ ? 'I' : '0');
-      return;
-    case kDelete:
-    case kEraseToEnd: {
-      if (!in) {
-        rt::rt_beep();
-        return;
-      }
-      const Field& f = call_.fields[call_.current_field - 1];
-      int end = f.cell + f.length;
-      int at = f.cell + call_.position - 1;
-      if (number == kDelete) {
-        for (int cell = at; cell + 1 < end; ++cell) set_char(cell, char_at(cell + 1));
-        set_char(end - 1, ' ');
-      } else {
-        for (int cell = at; cell < end; ++cell) set_char(cell, ' ');
-      }
-      write_field(f);
-      return;
-    }
-    default: return;
+      new_line();
+      return true;
+    default: return false;
   }
-  put_cursor();
+}
+
+void Pnxsio::tab_forward(bool in) {
+  if (in) {
+    enterable_field_from(field_after(call_.current_field), 1);
+  } else if (!next_field_from_cursor()) {
+    go_home();
+  }
+  call_.position = 1;
+}
+
+void Pnxsio::tab_backward(bool in) {
+  if (in && call_.position == 1) {
+    enterable_field_from(field_before(call_.current_field), -1);
+  } else if (in) {
+    cursor_to_field(call_.current_field);
+  } else if (next_field_from_cursor() || go_home()) {
+    enterable_field_from(field_before(call_.current_field), -1);
+  }
+  call_.position = 1;
+}
+
+// PgDn: column 0 of the next row, then the first field from there on.
+void Pnxsio::new_line() {
+  call_.cursor_column = 0;
+  call_.cursor_row = row_below();
+  // The cursor has left the field it was in, whatever is found next.
+  call_.in_field = false;
+  if (!next_field_from_cursor()) go_home();
+  call_.position = 1;
+}
+
+void Pnxsio::toggle_insert_mode() {
+  if (!in_enterable_field()) {
+    rt::rt_beep();
+    return;
+  }
+  insert_mode_ = !insert_mode_;
+  call_qxcursor(insert_mode_ ? 'I' : '0');
+}
+
+// Del pulls the rest of the field one place left, Ctrl-End blanks it from
+// the cursor on; the cursor stays where it is.
+void Pnxsio::erase_in_field(int number) {
+  if (!in_enterable_field()) {
+    rt::rt_beep();
+    return;
+  }
+  const Field& f = call_.fields[call_.current_field - 1];
+  int end = f.cell + f.length;
+  int at = f.cell + call_.position - 1;
+  if (number == kDelete) {
+    for (int cell = at; cell + 1 < end; ++cell) set_char(cell, char_at(cell + 1));
+    set_char(end - 1, ' ');
+  } else {
+    for (int cell = at; cell < end; ++cell) set_char(cell, ' ');
+  }
+  write_field(f);
 }
 
 void Pnxsio::copy_back() {

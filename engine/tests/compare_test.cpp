@@ -73,6 +73,8 @@ TEST_F(CompareTest, TypeComparesBothWaysRound) {
       {"PD negative less", KEY_PD, Bytes{0x12, 0x3D}, Bytes{0x00, 0x1C}, COMPARE_FIRST_LESS},
       {"PD both negative", KEY_PD, Bytes{0x12, 0x3D}, Bytes{0x04, 0x5D}, COMPARE_FIRST_LESS},
       {"PD sign nibble compared", KEY_PD, Bytes{0x5C}, Bytes{0x5F}, COMPARE_FIRST_LESS},
+      // Only a D is negative here, though the SUM adder counts B as well.
+      {"PD sign B not negative", KEY_PD, Bytes{0x5B}, Bytes{0x1D}, COMPARE_FIRST_GREATER},
       {"SLI negative", KEY_SLI, Bytes{0x41, 0x32}, Bytes{0x31, 0x30}, COMPARE_FIRST_LESS},
       {"SLI both negative", KEY_SLI, Bytes{0x71, 0x32}, Bytes{0x71, 0x35}, COMPARE_FIRST_GREATER},
       {"ZD positive over negative", KEY_ZD, Bytes{0x31, 0x32}, Bytes{0x39, 0x79}, COMPARE_FIRST_GREATER},

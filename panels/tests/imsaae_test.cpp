@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <vector>
 
+#include "code_page_037.h"
 #include "parameter_bytes.h"
 
 namespace {
@@ -44,6 +47,26 @@ TEST_F(ImsaaeTest, TranslatesThroughItsOwnTable) {
     EXPECT_EQ(text[0], c.out);
     EXPECT_EQ(panels::IMSAAE_TABLE[c.in], c.out);
   }
+}
+
+// All 256 codes in one call: the lower half is code page 037 but for four
+// characters, the upper half zero bytes but 0xFF.
+TEST_F(ImsaaeTest, TranslatesEveryCodeAsItsTableHasIt) {
+  std::optional<common::testing::HalfTable> low = common::testing::code_page_037_low_half();
+  ASSERT_TRUE(low) << "iconv cannot convert to IBM037: the C library's gconv modules are missing";
+  const std::map<int, int> departures = {{'[', 0xAD}, {']', 0xBD}, {'^', 0x5F}, {'|', 0x6A}};
+  for (auto [v, code] : departures) {
+    EXPECT_NE(int((*low)[v]), code) << v << " is no departure from code page 037";
+    (*low)[v] = static_cast<uint8_t>(code);
+  }
+  std::vector<uint8_t> expected(low->begin(), low->end());
+  expected.resize(256, 0x00);
+  expected[0xFF] = 0xFF;
+
+  std::vector<uint8_t> text(256);
+  for (int v = 0; v < 256; ++v) text[v] = static_cast<uint8_t>(v);
+  EXPECT_EQ(translate(256, text), 0);
+  for (int v = 0; v < 256; ++v) EXPECT_EQ(int(text[v]), int(expected[v])) << "code " << v;
 }
 
 TEST_F(ImsaaeTest, TranslatesExactlyTheFirstLengthCharacters) {
