@@ -7,8 +7,10 @@
 //
 // The program's data is ProgramState; its steps are members, spread over one
 // file per concern: pvltrix.cpp (start, options, panel loop, help, end),
-// validation.cpp, sortcntl.cpp (SORTCNTL translation), engine_run.cpp
-// (engine texts, results, cancel_modules), jcl_reader.cpp.
+// validation.cpp, the SORTCNTL translation in sortcntl_statements.cpp (the
+// reader), sortcntl_field_lists.cpp, sortcntl_conditions.cpp and
+// sortcntl_emission.cpp over sortcntl_scan.h and sortcntl_tables.h,
+// engine_run.cpp (engine texts, results, cancel_modules), jcl_reader.cpp.
 #pragma once
 
 #include <cstdio>
