@@ -55,11 +55,8 @@ void store_condition_word(Pvltrix& p) {
 
 // Position, length and format of a condition, and its operator, each up to
 // its ','; the format only when it begins with one of the format letters.
-// The token goes on across the end of a record: its index is reset only when
-// a part ends.
 Scan read_condition_word(Pvltrix& p, char ch) {
   SortcntlState& c = p.state().cntl;
-  if (ch == ' ') return wait_for_next_record(c);
   if (c.part == ListPart::format && c.token_index == 1 && !is_format_letter(ch)) {
     next_part(c, ListPart::comparison_operator);
     return Scan::go_on;
@@ -100,13 +97,13 @@ std::optional<Scan> end_condition_value(Pvltrix& p, char ch) {
   return Scan::go_on;
 }
 
-// A value that has not begun: a blank leaves it to the next record, a ','
-// or ')' means a value without quotes, which there is nothing to take as,
-// and a prefix letter such as the C of C'ABC' is passed over. The opening
-// quote itself is no end (nullopt): it is the value's first character.
+// A value that has not begun (a blank before it leaves it to the next
+// record): a ',' or ')' means a value without quotes, which there is nothing
+// to take as, and a prefix letter such as the C of C'ABC' is passed over. The
+// opening quote itself is no end (nullopt): it is the value's first
+// character.
 std::optional<Scan> before_condition_value(Pvltrix& p, char ch) {
   SortcntlState& c = p.state().cntl;
-  if (ch == ' ') return wait_for_next_record(c);
   if (ch == ',' || ch == ')') {
     fail_validation(p, kSyntaxError);
     c.conditions_done = true;
@@ -154,8 +151,8 @@ Scan read_condition_value(Pvltrix& p, char ch) {
     if (std::optional<Scan> ended = end_condition_value(p, ch)) return *ended;
   }
   if (c.scan_position > kColumns) {
-    if (!c.value_open) return wait_for_next_record(c);  // the value begins in the next record
-    // A value must close on its own record.
+    // An open value must close on its own record (one that has not begun
+    // is left to the next record as a blank is).
     fail_validation(p, kSyntaxError);
     c.conditions_done = true;
     return Scan::step_done;
@@ -167,10 +164,10 @@ Scan read_condition_value(Pvltrix& p, char ch) {
 }
 
 // The connector, from the comma after the value up to the next condition's
-// first digit (also when that begins a record).
+// first digit (also when that begins a record); a blank leaves the rest of
+// it to the next record.
 Scan read_connector(Pvltrix& p, char ch) {
   SortcntlState& c = p.state().cntl;
-  if (ch == ' ') return wait_for_next_record(c);  // the connector goes on in the next record
   if (is_digit(ch)) {
     next_part(c, ListPart::position);
     ++c.condition_number;
@@ -232,6 +229,21 @@ bool take_condition_prefix(Pvltrix& p) {
   return true;
 }
 
+// The readers by part; a condition has no order part, so its place holds the
+// word reader as the others do. The end of the data set keeps what the
+// condition being read has; a token broken by the end of a record goes on
+// with the next record's characters.
+constexpr PartReader kConditionReaders[] = {
+    read_condition_word,   // position
+    read_condition_word,   // length
+    read_condition_word,   // format
+    read_condition_word,   // (order)
+    read_condition_word,   // comparison operator
+    read_condition_value,  // value
+    read_connector,        // connector
+};
+constexpr ListSyntax kConditionList{kConditionReaders, &SortcntlState::conditions_done, true};
+
 }  // namespace
 }  // namespace sortcntl
 
@@ -239,11 +251,10 @@ using namespace sortcntl;
 
 void Pvltrix::start_condition_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, ListPart::position);
   c.condition_number = 1;
   c.conditions_done = false;
   clear_condition_table(c);
-  take_work_copy(*this);
+  begin_list(*this);
   if (!take_condition_prefix(*this)) {
     c.condition_count = 0;
     c.conditions_done = true;
@@ -255,28 +266,6 @@ void Pvltrix::start_condition_list() {
   c.condition_count = std::min<uint16_t>(c.condition_number, kConditionEntries);
 }
 
-void Pvltrix::parse_condition_step() {
-  SortcntlState& c = s_.cntl;
-  if (!continue_on_next_record(*this)) {
-    c.conditions_done = true;  // the condition being read keeps what it has
-    return;
-  }
-  for (;;) {
-    const char ch = column(c, c.scan_position);
-    Scan next = Scan::go_on;
-    switch (c.part) {
-      case ListPart::value:
-        next = read_condition_value(*this, ch);
-        break;
-      case ListPart::connector:
-        next = read_connector(*this, ch);
-        break;
-      default:
-        next = read_condition_word(*this, ch);
-        break;
-    }
-    if (next == Scan::step_done) return;
-  }
-}
+void Pvltrix::parse_condition_step() { read_list_step(*this, kConditionList); }
 
 }  // namespace sortutil

@@ -36,11 +36,13 @@ bool field_list_end(Pvltrix& p) {
   return true;
 }
 
-
-// Where a list starts: two columns after the first '=' of the work copy, so
-// that the character after '=' (normally '(') is skipped whatever it is; 79
-// when the record has no '='.
-void scan_after_equals(SortcntlState& c) {
+// A field list begins two columns after the first '=' of its record, so
+// that the character after '=' (normally '(') is skipped whatever it is; at
+// column 79 when the record has no '='.
+void begin_list_at_equals(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  begin_list(p);
+  c.need_next_record = false;
   auto eq = std::find(c.work_copy.begin(), c.work_copy.end(), '=');
   c.scan_position = eq == c.work_copy.end() ? 79 : static_cast<uint16_t>(eq - c.work_copy.begin() + 3);
 }
@@ -153,60 +155,38 @@ Scan read_sum_field_format(Pvltrix& p, char ch) {
   return Scan::step_done;
 }
 
+// The readers of the two field lists. In both, the end of the data set drops
+// the field being read (its entry is not counted), and a token broken by the
+// end of a record is collected again from the next record's first column.
+constexpr PartReader kFieldReaders[] = {read_field_position, read_sort_field_length, read_sort_field_format,
+                                        read_sort_field_order};
+constexpr ListSyntax kFieldList{kFieldReaders, &SortcntlState::list_done, false};
+constexpr PartReader kSumReaders[] = {read_field_position, read_sum_field_length, read_sum_field_format};
+constexpr ListSyntax kSumList{kSumReaders, &SortcntlState::list_done, false};
+
 }  // namespace
 }  // namespace sortcntl
 
 using namespace sortcntl;
 
+void Pvltrix::check_list_end() { field_list_end(*this); }
+
+// ------------------------------------------------- SORT/MERGE field list
+
 void Pvltrix::start_field_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, ListPart::position);
   c.entry = 1;
   c.sort_field_table.fill('0');
-  take_work_copy(*this);
-  c.need_next_record = false;
-  scan_after_equals(c);
+  begin_list_at_equals(*this);
   while (!c.list_done) parse_field_list_step();
 }
 
-void Pvltrix::parse_field_list_step() {
-  SortcntlState& c = s_.cntl;
-  if (!continue_on_next_record(*this)) {
-    c.list_done = true;  // the entry being read is dropped
-    return;
-  }
-  c.token_index = 1;
-  for (;;) {
-    const char ch = column(c, c.scan_position);
-    // A blank, or past column 80: the part goes on in the next record.
-    if (ch == ' ') {
-      wait_for_next_record(c);
-      return;
-    }
-    Scan next = Scan::go_on;
-    switch (c.part) {
-      case ListPart::position:
-        next = read_field_position(*this, ch);
-        break;
-      case ListPart::length:
-        next = read_sort_field_length(*this, ch);
-        break;
-      case ListPart::format:
-        next = read_sort_field_format(*this, ch);
-        break;
-      default:
-        next = read_sort_field_order(*this, ch);
-        break;
-    }
-    if (next == Scan::step_done) return;
-  }
-}
+void Pvltrix::parse_field_list_step() { read_list_step(*this, kFieldList); }
 
 // --------------------------------------------------------- SUM field list
 
 void Pvltrix::start_sum_list() {
   SortcntlState& c = s_.cntl;
-  next_part(c, ListPart::position);
   // SUM fields follow the SORT/MERGE fields. Their entries are kept (not
   // cleared), so that a re-emission after a later FORMAT= still has them; a
   // SUM statement before any SORT or MERGE one starts at entry 1, and a
@@ -214,41 +194,10 @@ void Pvltrix::start_sum_list() {
   c.entry = static_cast<uint16_t>(std::min<std::size_t>(c.sort_field_count, kSortFieldEntries) + 1);
   if (c.entry <= kSortFieldEntries)
     std::fill(c.sort_field_table.begin() + (c.entry - 1) * kSortFieldEntrySize, c.sort_field_table.end(), '0');
-  take_work_copy(*this);
-  c.need_next_record = false;
-  scan_after_equals(c);
+  begin_list_at_equals(*this);
   while (!c.list_done) parse_sum_list_step();
 }
 
-void Pvltrix::parse_sum_list_step() {
-  SortcntlState& c = s_.cntl;
-  if (!continue_on_next_record(*this)) {
-    c.list_done = true;
-    return;
-  }
-  c.token_index = 1;
-  for (;;) {
-    const char ch = column(c, c.scan_position);
-    if (ch == ' ') {
-      wait_for_next_record(c);
-      return;
-    }
-    Scan next = Scan::go_on;
-    switch (c.part) {
-      case ListPart::position:
-        next = read_field_position(*this, ch);
-        break;
-      case ListPart::length:
-        next = read_sum_field_length(*this, ch);
-        break;
-      default:
-        next = read_sum_field_format(*this, ch);
-        break;
-    }
-    if (next == Scan::step_done) return;
-  }
-}
-
-void Pvltrix::check_list_end() { field_list_end(*this); }
+void Pvltrix::parse_sum_list_step() { read_list_step(*this, kSumList); }
 
 }  // namespace sortutil

@@ -18,6 +18,21 @@ uint16_t first_nonblank(const SortcntlState& c, uint16_t otherwise) {
   return otherwise;
 }
 
+// What every list step does first: reads the next record when the list goes
+// on there. False when the data set has ended.
+bool continue_on_next_record(Pvltrix& p) {
+  SortcntlState& c = p.state().cntl;
+  if (!c.need_next_record) return true;
+  if (!read_continuation(p)) return false;
+  c.need_next_record = false;
+  take_work_copy(p);
+  c.scan_position = first_nonblank(c, c.scan_position);
+  return true;
+}
+
+// A quoted condition value holds blanks as any other character.
+bool in_quoted_value(const SortcntlState& c) { return c.part == ListPart::value && c.value_open; }
+
 }  // namespace
 
 char column(const SortcntlState& c, int col) {
@@ -36,21 +51,16 @@ bool read_continuation(Pvltrix& p) {
   return true;
 }
 
-bool continue_on_next_record(Pvltrix& p) {
-  SortcntlState& c = p.state().cntl;
-  if (!c.need_next_record) return true;
-  if (!read_continuation(p)) return false;
-  c.need_next_record = false;
-  take_work_copy(p);
-  c.scan_position = first_nonblank(c, c.scan_position);
-  return true;
-}
-
 void next_part(SortcntlState& c, ListPart part) {
   c.part = part;
   c.token.fill(' ');
   c.format_token.fill(' ');
   c.token_index = 1;
+}
+
+void begin_list(Pvltrix& p) {
+  next_part(p.state().cntl, ListPart::position);
+  take_work_copy(p);
 }
 
 void collect(std::array<char, 8>& token, uint16_t& index, char ch) {
@@ -80,6 +90,24 @@ void store_position(Pvltrix& p, std::span<char> entry, std::size_t offset) {
 Scan wait_for_next_record(SortcntlState& c) {
   c.need_next_record = true;
   return Scan::step_done;
+}
+
+void read_list_step(Pvltrix& p, const ListSyntax& list) {
+  SortcntlState& c = p.state().cntl;
+  if (!continue_on_next_record(p)) {
+    c.*list.done = true;
+    return;
+  }
+  if (!list.token_goes_on_across_records) c.token_index = 1;
+  for (;;) {
+    const char ch = column(c, c.scan_position);
+    if (ch == ' ' && !in_quoted_value(c)) {
+      wait_for_next_record(c);
+      return;
+    }
+    const std::size_t part = std::min<std::size_t>(static_cast<std::size_t>(c.part), list.readers.size() - 1);
+    if (list.readers[part](p, ch) == Scan::step_done) return;
+  }
 }
 
 }  // namespace sortcntl

@@ -35,13 +35,12 @@ void take_work_copy(Pvltrix& p);
 // so that a parser never waits for a record that cannot come. A record a list
 // takes in is checked for statements the utility cannot carry out.
 bool read_continuation(Pvltrix& p);
-// What every list step does first: reads the next record when the list goes
-// on there and starts the scan at its first column above blank. False when
-// the data set has ended.
-bool continue_on_next_record(Pvltrix& p);
 
 // Starts a part of a list entry with an empty token.
 void next_part(SortcntlState& c, ListPart part);
+// A list begins with its first part, on the work copy of its statement's
+// record.
+void begin_list(Pvltrix& p);
 // Characters beyond a token's eight are not kept: numbers of more than eight
 // digits and formats, operators or orders longer than that are malformed
 // anyway, and only the first one or two characters of a word are used.
@@ -61,5 +60,30 @@ enum class Scan : uint8_t { go_on, step_done };
 
 // The part goes on in the next record.
 Scan wait_for_next_record(SortcntlState& c);
+
+// A part reader: takes the character at the scan position into its part of
+// the entry (a blank outside a quoted value never reaches it) and moves the
+// scan position, the part or the list on.
+using PartReader = Scan (*)(Pvltrix& p, char ch);
+
+// What sets one list apart from another for read_list_step.
+struct ListSyntax {
+  // The part readers by ListPart, from position on; the last one also reads
+  // any later part. A new part of a list is one reader more here.
+  std::span<const PartReader> readers;
+  // The flag that ends the list.
+  bool SortcntlState::*done;
+  // Whether a token broken by the end of a record goes on with the next
+  // record's characters (conditions) or is collected again from its start
+  // (field lists).
+  bool token_goes_on_across_records;
+};
+
+// One step of a list: when the list goes on in the next record, that record
+// is read (the end of the data set ends the list) and the scan starts at its
+// first column above blank; then the readers take the record's characters
+// until one ends the step. A blank outside a quoted value, or the end of
+// column 80, leaves the part to the next record.
+void read_list_step(Pvltrix& p, const ListSyntax& list);
 
 }  // namespace sortutil::sortcntl
