@@ -170,6 +170,17 @@ class Pvltrix : public rt::Module {
   [[noreturn]] void stop_with(int return_code);
 
  private:
+  // ----- the steps of validate_parameters, in their order -----
+  void check_operation_marks();
+  // Test-opens every SORTIN data set and packs the names into the input slots.
+  void take_sortin_datasets();
+  void check_lrecl_and_recfm();
+  void test_sortout_dataset();
+  void check_work_drive();
+  // The SORTCNTL data set when one is named, else the SORT FIELDS lines.
+  void translate_sortcntl_dataset();
+  void take_field_lines();
+
   // ----- the steps of run_engine, in their order -----
   void build_output_name();
   void mark_input_slot_joins();
