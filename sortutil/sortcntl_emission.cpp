@@ -118,9 +118,7 @@ void emit_sum_part(Pvltrix& p) {
   c.write_pointer = static_cast<uint16_t>(c.keys_text_length + 1);
   put(p, c.work_text, c.write_pointer, " SUM(");
   if (c.sum_part == SumPart::fields_none) {
-    put(p, c.work_text, c.write_pointer, ")");
-    s.sort_field_text_length = static_cast<uint16_t>(c.write_pointer - 1);
-    s.sort_field_text = c.work_text;
+    put_field_end(p, true);
     return;
   }
   for (uint16_t i = static_cast<uint16_t>(c.sort_field_count + 1); i <= c.sum_last_entry; ++i) p.emit_sum_field(i);
