@@ -7,8 +7,10 @@
 //
 // The program's data is ProgramState; its steps are members, spread over one
 // file per concern: pvltrix.cpp (start, options, panel loop, help, end),
-// validation.cpp, sortcntl.cpp (SORTCNTL translation), engine_run.cpp
-// (engine texts, results, cancel_modules), jcl_reader.cpp.
+// validation.cpp, the SORTCNTL translation in sortcntl_statements.cpp (the
+// reader), sortcntl_field_lists.cpp, sortcntl_conditions.cpp and
+// sortcntl_emission.cpp over sortcntl_scan.h and sortcntl_tables.h,
+// engine_run.cpp (engine texts, results, cancel_modules), jcl_reader.cpp.
 #pragma once
 
 #include <cstdio>
@@ -168,6 +170,17 @@ class Pvltrix : public rt::Module {
   [[noreturn]] void stop_with(int return_code);
 
  private:
+  // ----- the steps of validate_parameters, in their order -----
+  void check_operation_marks();
+  // Test-opens every SORTIN data set and packs the names into the input slots.
+  void take_sortin_datasets();
+  void check_lrecl_and_recfm();
+  void test_sortout_dataset();
+  void check_work_drive();
+  // The SORTCNTL data set when one is named, else the SORT FIELDS lines.
+  void translate_sortcntl_dataset();
+  void take_field_lines();
+
   // ----- the steps of run_engine, in their order -----
   void build_output_name();
   void mark_input_slot_joins();

@@ -35,6 +35,12 @@ bool reaches_engine_whole(std::span<const char> name) {
   return true;
 }
 
+// A name that the JCL reader had to cut to its field, or that the engine
+// would cut or split, would be read or written as another file.
+bool names_another_file(ProgramState& s, SortField f) {
+  return s.jcl_value_cut[f] || !reaches_engine_whole(s.field(f));
+}
+
 using area::above_blank;
 using area::above_blanks;
 using area::put_padded;
@@ -47,21 +53,33 @@ void Pvltrix::test_dataset() {
   file_operation(rt::FILE_CLOSE);
 }
 
+// The checks in the order of the panel's fields: each one that fails flags its
+// field, and the first one of a pass sets the message (flag_error).
 void Pvltrix::validate_parameters() {
-  // A name that the JCL reader had to cut to its field, or that the engine
-  // would cut or split, would be read or written as another file.
-  auto names_another_file = [&](SortField f) { return s_.jcl_value_cut[f] || !reaches_engine_whole(s_.field(f)); };
+  check_operation_marks();
+  take_sortin_datasets();
+  check_lrecl_and_recfm();
+  test_sortout_dataset();
+  check_work_drive();
+  if (above_blanks(s_.field(sortcntl_dsn)))
+    translate_sortcntl_dataset();
+  else
+    take_field_lines();
+}
 
-  // SORT or MERGE.
+// SORT or MERGE.
+void Pvltrix::check_operation_marks() {
   const bool sort_given = above_blank(s_.field(sort_mark)[0]);
   const bool merge_given = above_blank(s_.field(merge_mark)[0]);
   if (!sort_given && !merge_given && !above_blanks(s_.field(sortcntl_dsn)))
     flag_error(sort_mark, "SPECIFY SORT OR MERGE");
   if (sort_given && merge_given) flag_error(sort_mark, "SPECIFY ONLY 1 ENTRY");
   s_.operation_letter = sort_given ? 'S' : 'M';
+}
 
-  // SORTIN: every name takes a slot, from slot 1 without gaps, whether it
-  // opens or not.
+// SORTIN: every name takes a slot, from slot 1 without gaps, whether it
+// opens or not.
+void Pvltrix::take_sortin_datasets() {
   if (std::none_of(kSortinFields.begin(), kSortinFields.end(), [&](SortField f) { return above_blanks(s_.field(f)); }))
     flag_error(sortin_dsn_1, "SORTIN DSN REQUIRED");
   s_.input_slot_count = 0;
@@ -70,13 +88,14 @@ void Pvltrix::validate_parameters() {
     s_.set_dataset_missing(false);
     put_padded(s_.open_file_name, s_.field(f));
     test_dataset();
-    if (s_.dataset_is_missing() || names_another_file(f)) flag_error(f, "DATASET NOT FOUND");
+    if (s_.dataset_is_missing() || names_another_file(s_, f)) flag_error(f, "DATASET NOT FOUND");
     std::span<char> slot(s_.input_list.data() + kInputSlotWidth * s_.input_slot_count, kInputSlotWidth);
     put_padded(slot, s_.field(f));
     ++s_.input_slot_count;
   }
+}
 
-  // LRECL and RECFM.
+void Pvltrix::check_lrecl_and_recfm() {
   std::span<char> record_length = s_.field(lrecl);
   const char format = s_.field(recfm)[0];
   if (all_blank(record_length)) std::fill(record_length.begin(), record_length.end(), '0');
@@ -93,31 +112,40 @@ void Pvltrix::validate_parameters() {
   // The next pass shows and returns a zero LRECL blank.
   if (equals(record_length, "00000")) std::fill(record_length.begin(), record_length.end(), '~');
   if (format != 'V' && format != 'F' && format != 'A') flag_error(recfm, "RECFM MUST BE \"F\" OR \"V\" ");
+}
 
-  // SORTOUT: it may be missing ("35"); the test neither creates nor changes it.
+// SORTOUT: it may be missing ("35"); the test neither creates nor changes it.
+void Pvltrix::test_sortout_dataset() {
   if (!above_blanks(s_.field(sortout_dsn))) {
     flag_error(sortout_dsn, "SORTOUT DSN REQUIRED");
-  } else {
-    put_padded(s_.open_file_name, s_.field(sortout_dsn));
-    rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
-    if ((!(opened == "00") && !(opened == "35")) || names_another_file(sortout_dsn))
-      flag_error(sortout_dsn, "SORTOUT DSN INVALID");
-    file_operation(rt::FILE_CLOSE);
-  }
-
-  // The work drive: blank (the current directory) or a letter A-Z.
-  const char drive = s_.field(work_drive)[0];
-  if (above_blank(drive) && !(drive >= 'A' && drive <= 'Z')) flag_error(work_drive, "SORT WORK DRIVE INVALID  ");
-
-  // The field lines, or the SORTCNTL data set through the translator.
-  if (!above_blanks(s_.field(sortcntl_dsn))) {
-    std::fill(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
-    auto at = s_.sort_field_text.begin();
-    for (SortField f : {field_line_1, field_line_2, field_line_3})
-      at = std::copy(s_.field(f).begin(), s_.field(f).end(), at);
-    if (!above_blanks(s_.sort_field_text)) flag_error(field_line_1, "DSN/SORT-FIELDS REQUIRED ");
     return;
   }
+  put_padded(s_.open_file_name, s_.field(sortout_dsn));
+  rt::FileStatus opened = file_operation(rt::FILE_OPEN_IO);
+  if ((!(opened == "00") && !(opened == "35")) || names_another_file(s_, sortout_dsn))
+    flag_error(sortout_dsn, "SORTOUT DSN INVALID");
+  file_operation(rt::FILE_CLOSE);
+}
+
+// The work drive: blank (the current directory) or a letter A-Z.
+void Pvltrix::check_work_drive() {
+  const char drive = s_.field(work_drive)[0];
+  if (above_blank(drive) && !(drive >= 'A' && drive <= 'Z')) flag_error(work_drive, "SORT WORK DRIVE INVALID  ");
+}
+
+// No SORTCNTL data set: the three field lines one after another are the
+// SortFieldText.
+void Pvltrix::take_field_lines() {
+  std::fill(s_.sort_field_text.begin(), s_.sort_field_text.end(), ' ');
+  auto at = s_.sort_field_text.begin();
+  for (SortField f : {field_line_1, field_line_2, field_line_3})
+    at = std::copy(s_.field(f).begin(), s_.field(f).end(), at);
+  if (!above_blanks(s_.sort_field_text)) flag_error(field_line_1, "DSN/SORT-FIELDS REQUIRED ");
+}
+
+// The SORTCNTL data set through the statement translator. One that does not
+// open ends the validation before it is read.
+void Pvltrix::translate_sortcntl_dataset() {
   s_.set_dataset_missing(false);
   put_padded(s_.open_file_name, s_.field(sortcntl_dsn));
   test_dataset();
