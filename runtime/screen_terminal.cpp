@@ -76,6 +76,11 @@ void restore_terminal_at_exit();
 // start, and, before the end, to an alternate screen that the end's switch
 // leaves again, with the cursor on the last line. A terminal without an
 // alternate screen has neither string.
+//
+// Entering the alternate screen saves the cursor with the attributes then in
+// force, and leaving it restores them, after curses has reset its own: the
+// attributes are reset before the switch, or the shell would go on writing
+// in the colours of the program's last cell.
 const char* terminal_string(const char* name) {
   const char* s = tigetstr(name);
   return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
@@ -97,6 +102,7 @@ void leave_alternate_screen_after_start() {
 void enter_alternate_screen_before_end() {
   move(LINES - 1, 0);
   refresh();
+  send_terminal_string("sgr0");
   send_terminal_string("smcup");
 }
 
@@ -150,13 +156,15 @@ class TerminalScreen : public ScreenDevice {
     remove_signal_handlers();
   }
 
-  // Gives the terminal back: its modes, its cursor, and the normal screen
-  // with what the program drew on it, the cursor on the last line.
+  // Gives the terminal back: its modes, its cursor, its plain attributes,
+  // and the normal screen with what the program drew on it, the cursor on
+  // the last line.
   void end_curses() {
     enter_alternate_screen_before_end();
     if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
     curs_set(1);
     endwin();
+    send_terminal_string("sgr0");  // whatever the switch back restored
   }
 
   void show(const ScreenState& state, const ScreenChange& change) override {
