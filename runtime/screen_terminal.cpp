@@ -93,10 +93,24 @@ void send_terminal_string(const char* name) {
   }
 }
 
+// Clears the whole screen from an absolute home, and lets curses know, for
+// when the terminal has moved the cursor behind curses' back: leaving the
+// alternate screen puts it back where it was on entering, and a terminal
+// that reflows its rows on a resize moves it with them. curses would go on
+// with moves relative to where it believes the cursor to be, and, on a
+// terminal that does not erase in the current colours, clear row by row
+// with blanks from there, so that a row it misses keeps old text.
+void clear_from_home() {
+  send_terminal_string("clear");  // homes the cursor, then erases
+  mvcur(-1, -1, 0, 0);            // from an unknown place: an absolute move
+  std::fflush(stdout);            // mvcur writes through stdio, not curses' own buffer
+  clearok(curscr, TRUE);          // nothing that curses drew is there any more
+}
+
 void leave_alternate_screen_after_start() {
   refresh();  // curses' own output (its switch) goes first
   send_terminal_string("rmcup");
-  clearok(curscr, TRUE);  // the normal screen still holds what was there before
+  clear_from_home();
 }
 
 void enter_alternate_screen_before_end() {
@@ -329,12 +343,12 @@ class TerminalScreen : public ScreenDevice {
   }
 
   void redraw_after_resize(const ScreenState& state) {
+    clear_from_home();
     if (!fits(state)) {
       show_too_small(state);
       return;
     }
     too_small_ = false;
-    clearok(curscr, TRUE);
     draw_all(state);
     place_cursor(state);
     refresh();

@@ -3,6 +3,10 @@
 # tmux and checks the terminal it leaves and the screen it redraws:
 #   colours   after the program's own end and after a hangup, a plain line
 #             that the shell prints next carries no attribute
+#   start     text the shell left right of column 80 is gone once the first
+#             screen is drawn
+#   resize    after the window went too small and back, then wider, the
+#             screen is as it was and no cell right of column 80 holds text
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -13,16 +17,19 @@ name=${1:?usage: $0 veltrix|pveltrix|dravinst PATH_TO_PROGRAM}
 program=$(realpath "${2:?usage: $0 veltrix|pveltrix|dravinst PATH_TO_PROGRAM}")  # the panes start elsewhere
 . "$(dirname "$0")/../../scripts/tmux-test-lib.sh" "korax-modes-$name"
 
-# Of each program: what its first screen shows on its last row of text, and
-# the keys that end it there.
+# Of each program: what its first screen shows on its top row and on its
+# last row of text; the keys that end it there; the keys to a screen whose
+# top row is 80 columns of text, and that row.
 case $name in
   veltrix | pveltrix)
-    last_row=24 last_text="<F1>=Help  <F3>=End"
+    first_row1="SORT PARAMETER SPECIFICATION PANEL" last_row=24 last_text="<F1>=Help  <F3>=End"
     end_keys=(F3)
+    wide_keys=(F1) wide_row1=" VELTRIX HELP SCREEN ONE "
     ;;
   dravinst)
-    last_row=19 last_text="customized Panel, Message, SAMPJCL members"
+    first_row1="UPGRADE NOTES" last_row=19 last_text="customized Panel, Message, SAMPJCL members"
     end_keys=(q Enter)
+    wide_keys=() wide_row1="UPGRADE NOTES"  # none: its title row ends in a blank
     ;;
   *) echo "unknown program $name"; exit 2 ;;
 esac
@@ -61,6 +68,63 @@ colours() {
   expect_plain_line
 }
 
+# The rows of the pane that hold text right of column 80, as "row: text".
+text_right_of_80() {
+  local LC_ALL=C.UTF-8 n=0 line  # columns are characters, not bytes
+  while IFS= read -r line; do
+    n=$((n + 1))
+    [[ "${line:80}" == *[![:space:]]* ]] && echo "$n: ${line:80}"
+  done < <(tmx capture-pane -p -t "$session")
+}
+expect_nothing_right_of_80() {  # when
+  local left
+  left=$(text_right_of_80)
+  [[ -z "$left" ]] || fail "$session: text right of column 80 $1: $left"
+}
+start_over_wide_text() {
+  session=start
+  tmx new-session -d -s "$session" -x 120 -y 25 -c "$work" \
+    sh -c 'for i in 1 2 3 4 5; do printf "%0119d\n" $i; done; LANG=C.UTF-8 "$1"; exec sleep 600' sh "$program"
+  expect_row 1 "$first_row1"
+  expect_row "$last_row" "$last_text"
+  expect_nothing_right_of_80 "after the first screen"
+}
+
+# The screen's 80 columns, row by row.
+screen_80() { tmx capture-pane -p -t "$session" | LC_ALL=C.UTF-8 cut -c1-80 | sed 's/ *$//'; }
+screen_80_is() { [[ "$(screen_80)" == "$1" ]]; }
+resize() { tmx resize-window -t "$session" -x "$1" -y "$2"; }
+expect_too_small() {  # width
+  wait_until row_has 2 "The terminal is $1 x 25" || fail "$session: no message at $1 x 25: '$(row 1)' '$(row 2)'"
+}
+# Too small, as wide as the screen, too small again, then wider than the
+# screen: each step waits for the program's redraw. A terminal that wraps a
+# full 80-column row and joins it again when it widens moves the cursor
+# under the program.
+resize_and_widen() {
+  session=resize
+  tmx new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    sh -c 'LANG=C.UTF-8 "$1"; exec sleep 600' sh "$program"
+  expect_row "$last_row" "$last_text"
+  ((${#wide_keys[@]} == 0)) || keys "${wide_keys[@]}"
+  expect_row 1 "$wide_row1"
+  local before
+  before=$(screen_80)
+  resize 79 25
+  expect_too_small 79
+  resize 80 25
+  expect_row 1 "$wide_row1"
+  resize 79 25
+  expect_too_small 79
+  resize 120 25
+  expect_row 1 "$wide_row1"
+  wait_until screen_80_is "$before" ||
+    fail "$session: the screen differs after widening: $(diff <(echo "$before") <(screen_80) | head -5)"
+  expect_nothing_right_of_80 "after widening"
+}
+
 colours
+start_over_wide_text
+resize_and_widen
 
 finish "$name terminal modes"
