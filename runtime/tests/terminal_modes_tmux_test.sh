@@ -7,6 +7,9 @@
 #             screen is drawn
 #   resize    after the window went too small and back, then wider, the
 #             screen is as it was and no cell right of column 80 holds text
+#   suspend   Ctrl-Z and fg in an interactive shell: the program is back on
+#             the normal screen, drawn afresh, its cursor where it was; after
+#             its end the prompt stands on the last row, below the last screen
 # Each check polls the pane with a time-out; the tmux server runs on its own
 # socket.
 #
@@ -18,17 +21,18 @@ program=$(realpath "${2:?usage: $0 veltrix|pveltrix|dravinst PATH_TO_PROGRAM}") 
 . "$(dirname "$0")/../../scripts/tmux-test-lib.sh" "korax-modes-$name"
 
 # Of each program: what its first screen shows on its top row and on its
-# last row of text; the keys that end it there; the keys to a screen whose
-# top row is 80 columns of text, and that row.
+# last row of text; the keys that end it there, and what its last screen
+# then leaves on row 24 (nothing: the screen is cleared); the keys to a
+# screen whose top row is 80 columns of text, and that row.
 case $name in
   veltrix | pveltrix)
     first_row1="SORT PARAMETER SPECIFICATION PANEL" last_row=24 last_text="<F1>=Help  <F3>=End"
-    end_keys=(F3)
+    end_keys=(F3) end_row24=""
     wide_keys=(F1) wide_row1=" VELTRIX HELP SCREEN ONE "
     ;;
   dravinst)
     first_row1="UPGRADE NOTES" last_row=19 last_text="customized Panel, Message, SAMPJCL members"
-    end_keys=(q Enter)
+    end_keys=(q Enter) end_row24="DRAVINST TERMINATED"
     wide_keys=() wide_row1="UPGRADE NOTES"  # none: its title row ends in a blank
     ;;
   *) echo "unknown program $name"; exit 2 ;;
@@ -36,6 +40,7 @@ esac
 
 keys() { tmx send-keys -t "$session" "$@"; }
 pane_holds() { tmx capture-pane -p -t "$session" | grep -qF "$1"; }
+pane_lacks() { ! pane_holds "$1"; }
 
 # A program in a shell that prints a plain line after it.
 start_then_plain_line() {  # session, shell commands before the program
@@ -123,8 +128,48 @@ resize_and_widen() {
   expect_nothing_right_of_80 "after widening"
 }
 
+on_normal_screen() { [[ "$(pane_state "$session")" == 0* ]]; }
+cursor() { tmx display -p -t "$session" '#{cursor_x},#{cursor_y} shown=#{cursor_flag}'; }
+cursor_is() { [[ "$(cursor)" == "$1" ]]; }
+prompt_on_last_row() { [[ "$(pane_state "$session")" == "0 24" ]] && row_is 25 'prompt$'; }
+# The program started from an interactive shell with job control and a
+# prompt of its own.
+suspend_and_continue() {
+  session=suspend
+  tmx new-session -d -s "$session" -x 80 -y 25 -c "$work" \
+    env -u PROMPT_COMMAND PS1='prompt$ ' HISTFILE=/dev/null LANG=C.UTF-8 bash --norc --noprofile -i
+  expect_row 1 'prompt$'
+  keys -l "$program"
+  keys Enter
+  expect_row "$last_row" "$last_text"
+  local before above
+  before=$(cursor)
+  keys C-z
+  wait_until pane_holds "Stopped" || fail "$session: the program did not stop"
+  keys -l fg
+  keys Enter
+  expect_row "$last_row" "$last_text"
+  wait_until on_normal_screen || fail "$session: after fg the program stays on the alternate screen"
+  wait_until pane_lacks "Stopped" || fail "$session: the screen is not drawn afresh after fg"
+  wait_until cursor_is "$before" || fail "$session: the cursor is at $(cursor) after fg, was at $before"
+
+  keys "${end_keys[@]}"
+  wait_until prompt_on_last_row ||
+    fail "$session: after the end the prompt is not on the last row: '$(pane_state "$session")' '$(row 25)'"
+  above=$(tmx capture-pane -p -t "$session" | head -24)
+  ! grep -q 'prompt\$' <<< "$above" || fail "$session: a prompt over the screen: $(grep 'prompt\$' <<< "$above")"
+  if [[ -n "$end_row24" ]]; then
+    row_has 1 "$first_row1" || fail "$session: row 1 shows '$(row 1)', wanted '$first_row1'"
+    row_has 24 "$end_row24" || fail "$session: row 24 shows '$(row 24)', wanted '$end_row24'"
+  else
+    [[ -z "${above//[[:space:]]/}" ]] ||
+      fail "$session: text left over the cleared screen: $(grep -v '^ *$' <<< "$above" | head -3)"
+  fi
+}
+
 colours
 start_over_wide_text
 resize_and_widen
+suspend_and_continue
 
 finish "$name terminal modes"
