@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -46,36 +47,46 @@ constexpr int kKeyPollMilliseconds = 20;
 class TerminalScreen;
 TerminalScreen* active_terminal = nullptr;
 
+extern "C" void restore_terminal_on_signal(int sig);
+extern "C" void suspend_terminal_on_stop(int sig);
+void restore_terminal_at_exit();
+
 struct SavedSignal {
   int signal;
+  void (*handler)(int);
   struct sigaction action;
   bool installed;
 };
 // The signals that end a process (and the faults that crash it): each gives
-// the terminal back first, then takes its ordinary course.
-std::array<SavedSignal, 10> saved_signals = {{{SIGINT, {}, false},
-                                              {SIGTERM, {}, false},
-                                              {SIGHUP, {}, false},
-                                              {SIGQUIT, {}, false},
-                                              {SIGPIPE, {}, false},
-                                              {SIGABRT, {}, false},
-                                              {SIGSEGV, {}, false},
-                                              {SIGBUS, {}, false},
-                                              {SIGFPE, {}, false},
-                                              {SIGILL, {}, false}}};
-
-extern "C" void restore_terminal_on_signal(int sig);
-void restore_terminal_at_exit();
+// the terminal back first, then takes its ordinary course. Ctrl-Z's stop
+// gives it back too, and takes it again when the process is continued.
+std::array<SavedSignal, 11> saved_signals = {{{SIGINT, restore_terminal_on_signal, {}, false},
+                                              {SIGTERM, restore_terminal_on_signal, {}, false},
+                                              {SIGHUP, restore_terminal_on_signal, {}, false},
+                                              {SIGQUIT, restore_terminal_on_signal, {}, false},
+                                              {SIGPIPE, restore_terminal_on_signal, {}, false},
+                                              {SIGABRT, restore_terminal_on_signal, {}, false},
+                                              {SIGSEGV, restore_terminal_on_signal, {}, false},
+                                              {SIGBUS, restore_terminal_on_signal, {}, false},
+                                              {SIGFPE, restore_terminal_on_signal, {}, false},
+                                              {SIGILL, restore_terminal_on_signal, {}, false},
+                                              {SIGTSTP, suspend_terminal_on_stop, {}, false}}};
 
 // The program draws on the terminal's normal screen, not on its alternate
 // screen, as it did on the PC: what it shows last (a result, a "...
 // COMPLETED." or "... ABORTED" line) stays there when it ends, instead of
 // vanishing when the terminal switches back. curses switches to the
-// alternate screen when it starts and back when it ends, and offers no way
-// to keep it from doing so; so the program switches back at once after the
-// start, and, before the end, to an alternate screen that the end's switch
-// leaves again, with the cursor on the last line. A terminal without an
-// alternate screen has neither string.
+// alternate screen when it starts (and when it takes the terminal again
+// after a stop) and back when it ends, and offers no way to keep it from
+// doing so; so the program switches back at once after the start, and,
+// before the end, to an alternate screen that the end's switch leaves
+// again, with the cursor on the last line. A terminal without an alternate
+// screen has neither string.
+//
+// Entering the alternate screen saves the cursor with the attributes then in
+// force, and leaving it restores them, after curses has reset its own: the
+// attributes are reset before the switch, or the shell would go on writing
+// in the colours of the program's last cell.
 const char* terminal_string(const char* name) {
   const char* s = tigetstr(name);
   return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
@@ -88,15 +99,30 @@ void send_terminal_string(const char* name) {
   }
 }
 
-void leave_alternate_screen_after_start() {
-  refresh();  // curses' own output (its switch) goes first
+// Clears the whole screen from an absolute home, and lets curses know, for
+// when the terminal has moved the cursor behind curses' back: leaving the
+// alternate screen puts it back where it was on entering, and a terminal
+// that reflows its rows on a resize moves it with them. curses would go on
+// with moves relative to where it believes the cursor to be, and, on a
+// terminal that does not erase in the current colours, clear row by row
+// with blanks from there, so that a row it misses keeps old text.
+void clear_from_home() {
+  send_terminal_string("clear");  // homes the cursor, then erases
+  mvcur(-1, -1, 0, 0);            // from an unknown place: an absolute move
+  std::fflush(stdout);            // mvcur writes through stdio, not curses' own buffer
+  clearok(curscr, TRUE);          // nothing that curses drew is there any more
+}
+
+void leave_alternate_screen() {
+  refresh();  // curses' own output (its switch, its modes) goes first
   send_terminal_string("rmcup");
-  clearok(curscr, TRUE);  // the normal screen still holds what was there before
+  clear_from_home();
 }
 
 void enter_alternate_screen_before_end() {
   move(LINES - 1, 0);
   refresh();
+  send_terminal_string("sgr0");
   send_terminal_string("smcup");
 }
 
@@ -134,7 +160,7 @@ class TerminalScreen : public ScreenDevice {
     bind_key_sequences();
     cursor_style_sequence_ = terminal_string("Ss");
     cursor_reset_sequence_ = terminal_string("Se");
-    leave_alternate_screen_after_start();
+    leave_alternate_screen();
     active_terminal = this;
     static bool at_exit_registered = false;
     if (!at_exit_registered) at_exit_registered = std::atexit(restore_terminal_at_exit) == 0;
@@ -150,13 +176,34 @@ class TerminalScreen : public ScreenDevice {
     remove_signal_handlers();
   }
 
-  // Gives the terminal back: its modes, its cursor, and the normal screen
-  // with what the program drew on it, the cursor on the last line.
+  // Gives the terminal back: its modes, its cursor, its plain attributes,
+  // and the normal screen with what the program drew on it, the cursor on
+  // the last line.
   void end_curses() {
     enter_alternate_screen_before_end();
     if (cursor_reset_sequence_ != nullptr) putp(cursor_reset_sequence_);
+    shown_style_ = CursorStyle::hidden;  // the next screen shows its shape again
     curs_set(1);
     endwin();
+    send_terminal_string("sgr0");  // whatever the switch back restored
+  }
+
+  // Ctrl-Z: the terminal given back as at the end, with the cursor's place
+  // and visibility kept for resume_curses (the end moves and shows it).
+  void suspend_curses() {
+    getyx(stdscr, resume_row_, resume_column_);
+    resume_visibility_ = curs_set(1);
+    end_curses();
+  }
+
+  // The process is continued: curses' modes, the normal screen, and the
+  // screen drawn afresh, from a cleared terminal, over what the shell wrote.
+  void resume_curses() {
+    def_shell_mode();  // the end gives back the modes the shell has now
+    move(resume_row_, resume_column_);
+    leave_alternate_screen();
+    if (resume_visibility_ != ERR) curs_set(resume_visibility_);
+    refresh();
   }
 
   void show(const ScreenState& state, const ScreenChange& change) override {
@@ -321,12 +368,12 @@ class TerminalScreen : public ScreenDevice {
   }
 
   void redraw_after_resize(const ScreenState& state) {
+    clear_from_home();
     if (!fits(state)) {
       show_too_small(state);
       return;
     }
     too_small_ = false;
-    clearok(curscr, TRUE);
     draw_all(state);
     place_cursor(state);
     refresh();
@@ -467,13 +514,18 @@ class TerminalScreen : public ScreenDevice {
   }
 
   void install_signal_handlers() {
+    // While one of them hands the terminal over, the others wait.
+    sigset_t all_of_ours;
+    sigemptyset(&all_of_ours);
+    for (const SavedSignal& s : saved_signals) sigaddset(&all_of_ours, s.signal);
     for (SavedSignal& s : saved_signals) {
       struct sigaction current;
       s.installed = false;
       if (sigaction(s.signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
       struct sigaction ours {};
-      ours.sa_handler = restore_terminal_on_signal;
-      sigemptyset(&ours.sa_mask);
+      ours.sa_handler = s.handler;
+      ours.sa_mask = all_of_ours;
+      ours.sa_flags = SA_RESTART;  // a key read that a stop interrupted goes on after it
       if (sigaction(s.signal, &ours, &s.action) == 0) s.installed = true;
     }
   }
@@ -494,6 +546,9 @@ class TerminalScreen : public ScreenDevice {
   const char* cursor_style_sequence_ = nullptr;
   const char* cursor_reset_sequence_ = nullptr;
   CursorStyle shown_style_ = CursorStyle::hidden;
+  int resume_row_ = 0;
+  int resume_column_ = 0;
+  int resume_visibility_ = ERR;
   std::optional<KeyStroke> pending_;
   std::deque<int> replay_;  // input read ahead and given back, first first
 };
@@ -505,6 +560,35 @@ extern "C" void restore_terminal_on_signal(int sig) {
   if (active_terminal != nullptr) active_terminal->end_curses();
   signal(sig, SIG_DFL);
   raise(sig);
+}
+
+// Stops the process as the signal's default action does, from within the
+// signal's handler; returns when the process is continued.
+void stop_as_by_default(int sig) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours;
+  sigaction(sig, &default_action, &ours);
+  sigset_t only_this;
+  sigemptyset(&only_this);
+  sigaddset(&only_this, sig);
+  raise(sig);                                      // held: blocked while its handler runs
+  sigprocmask(SIG_UNBLOCK, &only_this, nullptr);   // taken: the process stops here
+  sigprocmask(SIG_BLOCK, &only_this, nullptr);
+  sigaction(sig, &ours, nullptr);
+}
+
+// Ctrl-Z. curses' own handling would take the terminal again on the
+// alternate screen, and give it back with the cursor where it stood when
+// the program started, over the program's screen.
+extern "C" void suspend_terminal_on_stop(int sig) {
+  const int saved_errno = errno;
+  TerminalScreen* terminal = active_terminal != nullptr && !isendwin() ? active_terminal : nullptr;
+  if (terminal != nullptr) terminal->suspend_curses();
+  stop_as_by_default(sig);
+  if (terminal != nullptr) terminal->resume_curses();
+  errno = saved_errno;
 }
 
 void restore_terminal_at_exit() {

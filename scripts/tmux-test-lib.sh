@@ -41,3 +41,16 @@ row_is() { [[ "$(row "$1")" == "$2" ]]; }
 expect_row() {  # row, text it must hold
   wait_until row_has "$1" "$2" || fail "row $1 does not show '$2': '$(row "$1")'"
 }
+# Whether the pane shows the alternate screen (1) or the normal one (0), and
+# the cursor's row from 0: "0 24".
+pane_state() { tmx display -p -t "$1" '#{alternate_on} #{cursor_y}'; }
+# Ends the script: after a failure the count and the pane of the last
+# session, and exit code 1; else the line that says what passed.
+finish() {  # what was checked
+  if ((failures > 0)); then
+    echo "$failures check(s) failed; the pane of $session:"
+    tmx capture-pane -p -t "$session"
+    exit 1
+  fi
+  echo "$1: all checks passed"
+}

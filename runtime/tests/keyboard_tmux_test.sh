@@ -14,7 +14,6 @@ demo=${1:?usage: $0 PATH_TO_key_echo_demo}
 
 ended() { grep -qx '00:3D' "$1" 2>/dev/null; }
 ready() { grep -qx ready "$1" 2>/dev/null; }
-pane_state() { tmx display -p -t "$1" '#{alternate_on} #{cursor_y}'; }
 pane_is() { [[ "$(pane_state "$1")" == "$2" ]]; }
 
 # Sends the bytes to the demo in one go, then F3, and compares the keys it
@@ -58,8 +57,4 @@ signal_ends_on_last_line() {
 }
 signal_ends_on_last_line
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all keyboard terminal checks passed"
+finish "keyboard terminal"

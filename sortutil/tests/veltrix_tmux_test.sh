@@ -62,9 +62,4 @@ keys F3
 wait_until test -f "$work/exit.txt" || fail "VELTRIX did not end"
 [[ "$(cat "$work/exit.txt" 2>/dev/null)" == "exit=0" ]] || fail "$(cat "$work/exit.txt" 2>/dev/null)"
 
-if ((failures > 0)); then
-  echo "--- pane:"
-  tmx capture-pane -p -t veltrix
-  exit 1
-fi
-echo "veltrix online: all checks passed"
+finish "veltrix online"
