@@ -162,9 +162,4 @@ case $scenario in
   *) echo "unknown scenario $scenario"; exit 2 ;;
 esac
 
-if ((failures > 0)); then
-  echo "--- pane of $session:"
-  tmx capture-pane -p -t "$session"
-  exit 1
-fi
-echo "dravinst $scenario: all checks passed"
+finish "dravinst $scenario"
