@@ -39,6 +39,11 @@ TEST_P(PnxsioKeyTest, EditsTheFields) {
   EXPECT_EQ(cb.cursor_column_from_1(), c.cursor_column + 1);
   EXPECT_EQ(cb.cursor_saved_flag(), '1');
   EXPECT_EQ(screen.beeps(), c.beeps);
+  // The cursor the user saw when the last key was read is the one saved: a
+  // key that moves the cursor without showing it leaves them apart.
+  ASSERT_FALSE(screen.images_at_keys().empty());
+  EXPECT_EQ(screen.images_at_keys().back().cursor_row, c.cursor_row);
+  EXPECT_EQ(screen.images_at_keys().back().cursor_column, c.cursor_column);
 }
 
 constexpr std::array<const char*, 4> kBlank = {"     ", "   ", "        ", "    "};
