@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -106,6 +107,9 @@ class Pvltrix : public rt::Module {
   void emit_sort_field(uint16_t i);
   void emit_sum_field(uint16_t i);
   void emit_condition(uint16_t i);
+  void emit_condition_format(std::span<const char> entry);
+  void emit_condition_value(std::span<const char> entry);
+  void emit_condition_end(std::span<const char> entry, uint16_t i);
   void reemit_after_read();  // the re-emission once the whole data set was read
 
   // ----- engine texts, bridge and results -----

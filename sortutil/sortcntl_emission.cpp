@@ -174,7 +174,19 @@ void Pvltrix::emit_condition(uint16_t i) {
   put(*this, text, c.write_pointer, ",");
   put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionLength, 3));
   put(*this, text, c.write_pointer, ",");
+  emit_condition_format(entry);
+  put(*this, text, c.write_pointer, ",");
+  put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionOperator, 2));
+  put(*this, text, c.write_pointer, ",");
+  emit_condition_value(entry);
+  emit_condition_end(entry, i);
+}
 
+// CH goes out as C and the hexadecimal mark as &H; any other format fails
+// the check, once.
+void Pvltrix::emit_condition_format(std::span<const char> entry) {
+  SortcntlState& c = s_.cntl;
+  std::span<char> text(s_.condition_text);
   const std::array<char, 2> format = effective_format(c, entry, kConditionFormat);
   const std::string_view format_text(format.data(), 2);
   if (format_text == "CH") {
@@ -188,12 +200,12 @@ void Pvltrix::emit_condition(uint16_t i) {
       fail_validation(*this, kSyntaxError);
     }
   }
-  put(*this, text, c.write_pointer, ",");
-  put(*this, text, c.write_pointer, std::string_view(entry.data() + kConditionOperator, 2));
-  put(*this, text, c.write_pointer, ",");
+}
 
-  // The value goes out translated to EBCDIC between its quotes when that is
-  // the character set; the table keeps the typed value for a re-emission.
+// The value goes out translated to EBCDIC between its quotes when that is
+// the character set; the table keeps the typed value for a re-emission.
+void Pvltrix::emit_condition_value(std::span<const char> entry) {
+  SortcntlState& c = s_.cntl;
   std::array<char, kValueWidth> value;
   std::copy_n(entry.begin() + kConditionValue, kValueWidth, value.begin());
   const std::size_t stored = std::min<std::size_t>(value_length(entry) > 0 ? value_length(entry) - 1 : 0, kValueWidth);
@@ -208,8 +220,14 @@ void Pvltrix::emit_condition(uint16_t i) {
                                                      value.size() - inner)});
     }
   }
-  put(*this, text, c.write_pointer, std::string_view(value.data(), stored));
+  put(*this, std::span<char>(s_.condition_text), c.write_pointer, std::string_view(value.data(), stored));
+}
 
+// The connector to the next condition, or after the last one the list's end,
+// which gives the text its length.
+void Pvltrix::emit_condition_end(std::span<const char> entry, uint16_t i) {
+  SortcntlState& c = s_.cntl;
+  std::span<char> text(s_.condition_text);
   const std::string_view connector(entry.data() + kConditionConnector, kConnectorWidth);
   if (connector[0] != ' ') {
     put(*this, text, c.write_pointer, connector.substr(0, std::min(connector.find(' '), kConnectorWidth)));
