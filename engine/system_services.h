@@ -52,7 +52,8 @@ class SystemServices {
   virtual FileHandle open_or_create(const char* name) = 0;
   // Returns the bytes read (0 at the end of the file) or -1 on error.
   virtual int64_t read(FileHandle h, void* buffer, uint32_t count) = 0;
-  // Returns the bytes written or -1 on error.
+  // Returns the bytes written: count, or fewer when a write failed after
+  // some of them (a full disk); -1 when none could be written.
   virtual int64_t write(FileHandle h, const void* buffer, uint32_t count) = 0;
   // Returns the new position from the start of the file, or -1 on error.
   virtual int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) = 0;

@@ -31,7 +31,7 @@ class FileServices {
   // or -errno.
   virtual int64_t read(int fd, std::span<uint8_t> buffer) = 0;
   // Writes all of the bytes: their count, or -errno when any of them could
-  // not be written (-ENOSPC: the disk is full).
+  // not be written (-ENOSPC: the disk is full, or a write took nothing).
   virtual int64_t write(int fd, std::span<const uint8_t> bytes) = 0;
   // 0, or -errno; the descriptor is gone either way.
   virtual int close(int fd) = 0;
