@@ -27,11 +27,14 @@ class PosixFileServices : public FileServices {
       fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -errno;
-    // A directory opens for reading on POSIX, but it holds no lines.
+    // A directory opens for reading on POSIX, but it holds no lines. A file
+    // that cannot be looked at gives the reason (EIO: status 30); it was
+    // taken for a directory (37, "may not be opened so").
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
       ::close(fd);
-      return -EISDIR;
+      return -error;
     }
     return fd;
   }

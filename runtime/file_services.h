@@ -25,7 +25,8 @@ class FileServices {
   virtual ~FileServices() = default;
 
   // Opens a host path: a descriptor, or -errno. A directory is no file:
-  // -EISDIR in every mode.
+  // -EISDIR in every mode; a file that opens but cannot be looked at gives
+  // the errno of that look (-EIO).
   virtual int open(const std::string& path, OpenMode mode) = 0;
   // Reads at most buffer.size() bytes: the count (0 at the end of the file),
   // or -errno.

@@ -21,6 +21,25 @@ using Mode = rt::FileServices::OpenMode;
 
 rt::FileServices& host() { return rt::host_file_services(); }
 
+TEST(HostFileServices, ADirectoryIsNoFileInAnyMode) {
+  common::testing::TempDir dir;
+  for (Mode mode : {Mode::read, Mode::create, Mode::read_write}) {
+    EXPECT_EQ(host().open(dir.path().string(), mode), -EISDIR) << static_cast<int>(mode);
+  }
+}
+
+TEST(HostFileServices, AFileThatCannotBeLookedAtGivesTheReasonWhy) {
+  // The open succeeds, the look at what was opened fails: EIO, not the
+  // -EISDIR (status 37, "may not be opened so") of a directory.
+  common::testing::TempDir dir;
+  const std::string name = dir.file("in.txt");
+  common::testing::write_file(name, "ONE\r\n");
+  const auto opened = run_with_calls_answered({SYS_fstat, SYS_newfstatat, SYS_statx}, EIO,
+                                              [&] { return int64_t{host().open(name, Mode::read)}; });
+  if (!opened) GTEST_SKIP() << "this host lets no process answer its own system calls";
+  EXPECT_EQ(*opened, -EIO);
+}
+
 TEST(HostFileServices, AWriteThatTakesNothingIsNoRoom) {
   common::testing::TempDir dir;
   const int fd = host().open(dir.file("out.txt"), Mode::create);
