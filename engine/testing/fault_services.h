@@ -5,7 +5,8 @@
 // through it. What the Windows build asks of its host (message dispatching,
 // the message box, the system's number formatter, the handle request) is
 // recorded, and the file operations can be logged in order beside the
-// dispatches, so that a test sees where a job yields.
+// dispatches, so that a test sees where a job yields. The engine's unit tests
+// and the fuzz targets (fuzz/support/guarded_services.h) build on it.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The fault-injecting system services (fault_services.h) over the host's own.
 #include "fault_services.h"
 
 namespace engine::testing {
