@@ -152,6 +152,12 @@ void PosixSystemServices::raise_open_file_limit(uint32_t minimum) {
 
 uint32_t PosixSystemServices::clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+void PosixSystemServices::sleep_milliseconds(uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 void PosixSystemServices::console_write_line(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);

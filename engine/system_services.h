@@ -88,6 +88,10 @@ class SystemServices {
 
   // The clock as seconds (used only to make work-file names).
   virtual uint32_t clock_seconds() = 0;
+  // Waits about that long, so that the clock can move on (the probe, while
+  // the name of the clock's value is taken). Cannot fail; a wait cut short
+  // by a signal is waited out.
+  virtual void sleep_milliseconds(uint32_t milliseconds) = 0;
 
   // The console: one line of text (the line end is added), and one character
   // read from the keyboard (or -1 at the end of input).
@@ -140,6 +144,7 @@ class PosixSystemServices : public SystemServices {
   void release(void* block) override;
   void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
+  void sleep_milliseconds(uint32_t milliseconds) override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
   void dispatch_window_messages() override;
