@@ -5,9 +5,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <utility>
+
+#include "whole_write.h"
 
 namespace common {
 
@@ -31,17 +32,8 @@ class FileDescriptor {
   int fd_;
 };
 
-// Writes all size bytes, again after an interrupted or short write; false
-// when a write fails or writes nothing.
-inline bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
+// Writes all size bytes (write_whole); false when a write fails or writes
+// nothing, with errno saying why.
+inline bool write_all(int fd, const char* data, std::size_t size) { return write_whole(fd, data, size).complete(); }
 
 }  // namespace common

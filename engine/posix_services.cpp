@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "whole_write.h"
+
 namespace engine {
 
 namespace {
@@ -75,17 +77,13 @@ int64_t PosixSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
 }
 
 int64_t PosixSystemServices::write(FileHandle h, const void* buffer, uint32_t count) {
-  const auto* in = static_cast<const char*>(buffer);
-  uint32_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(to_fd(h), in + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done > 0 ? done : -1;
-    }
-    done += static_cast<uint32_t>(n);
-  }
-  return done;
+  // A write that fails after some bytes gives their count (a short write);
+  // one that takes nothing ends like a failure. Mended: a failure with
+  // nothing written came back as 4294967295 bytes, taken for success where
+  // only a negative result counts as failed (the kept header), and a write
+  // that took nothing was made again without end.
+  const common::WholeWrite result = common::write_whole(to_fd(h), buffer, count);
+  return result.complete() || result.written > 0 ? static_cast<int64_t>(result.written) : -1;
 }
 
 int64_t PosixSystemServices::seek(FileHandle h, int64_t offset, SeekOrigin origin) {
@@ -153,6 +151,12 @@ void PosixSystemServices::raise_open_file_limit(uint32_t minimum) {
 }
 
 uint32_t PosixSystemServices::clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+void PosixSystemServices::sleep_milliseconds(uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 void PosixSystemServices::console_write_line(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);

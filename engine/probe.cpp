@@ -18,6 +18,13 @@ namespace {
 constexpr char kRunSuffixes[] = "123456789ABCDEFGHIJKLMNOPQRSTU";
 constexpr char kOtherSuffixes[] = "zX";  // kept header, intermediate merge
 
+// How long the probe waits before it reads the clock again while a name is
+// taken, and how many clock values with taken names it tries before it gives
+// up: a hundred seconds of the real clock, so only names that stay taken for
+// good (not those of jobs started beside it) make it give up.
+constexpr uint32_t kProbeWaitMilliseconds = 10;
+constexpr uint32_t kProbeTakenClockValues = 100;
+
 }  // namespace
 
 void Engine::build_work_file_name(char suffix) {
@@ -83,15 +90,29 @@ void Engine::set_work_base_name(uint32_t clock) {
 }
 
 bool Engine::create_probe_file(FileHandle* created) {
+  // A name in use makes the probe wait for the clock's next value, looking
+  // again every kProbeWaitMilliseconds rather than spinning. Departure: it
+  // waited without end where the names stay taken (every name of the WORK
+  // directory exists; a clock that does not move); after
+  // kProbeTakenClockValues taken values it fails as a probe file that cannot
+  // be created (329).
+  uint32_t taken_values = 0;
+  uint32_t last_taken = 0;
   for (;;) {
-    set_work_base_name(services_.clock_seconds());
-    // A name in use makes the probe try again with the clock's next value.
-    if (base_name_in_use()) continue;
-    build_work_file_name(0);
-    *created = services_.create_exclusive(file_name);
-    if (*created != kBadHandle) return succeed();
-    if (services_.exists(file_name)) continue;  // another job took it just now
-    return fail(STATUS_PROBE_CREATE_FAILED);
+    const uint32_t clock = services_.clock_seconds();
+    set_work_base_name(clock);
+    if (!base_name_in_use()) {
+      build_work_file_name(0);
+      *created = services_.create_exclusive(file_name);
+      if (*created != kBadHandle) return succeed();
+      // Else another job took it just now, or it cannot be created at all.
+      if (!services_.exists(file_name)) return fail(STATUS_PROBE_CREATE_FAILED);
+    }
+    if (taken_values == 0 || clock != last_taken) {
+      if (++taken_values == kProbeTakenClockValues) return fail(STATUS_PROBE_CREATE_FAILED);
+      last_taken = clock;
+    }
+    services_.sleep_milliseconds(kProbeWaitMilliseconds);
   }
 }
 

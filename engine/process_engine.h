@@ -4,7 +4,9 @@
 // deliverable defines that function once, with the variant and the system
 // services of its build: libsortengine.so and ZEMBAK.so the later level's DOS
 // build on the host's files, with names through the run time's drive table
-// (zembak/drive_table_engine.cpp). The engine itself knows no drive table.
+// (zembak/drive_table_engine.cpp); ZEMBAK.DLL the later level's Windows build
+// on the Windows system services, with native names
+// (winshell/windows_engine.cpp). The engine itself knows no drive table.
 #pragma once
 
 #include "engine.h"

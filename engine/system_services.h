@@ -52,7 +52,8 @@ class SystemServices {
   virtual FileHandle open_or_create(const char* name) = 0;
   // Returns the bytes read (0 at the end of the file) or -1 on error.
   virtual int64_t read(FileHandle h, void* buffer, uint32_t count) = 0;
-  // Returns the bytes written or -1 on error.
+  // Returns the bytes written: count, or fewer when a write failed after
+  // some of them (a full disk); -1 when none could be written.
   virtual int64_t write(FileHandle h, const void* buffer, uint32_t count) = 0;
   // Returns the new position from the start of the file, or -1 on error.
   virtual int64_t seek(FileHandle h, int64_t offset, SeekOrigin origin) = 0;
@@ -87,6 +88,10 @@ class SystemServices {
 
   // The clock as seconds (used only to make work-file names).
   virtual uint32_t clock_seconds() = 0;
+  // Waits about that long, so that the clock can move on (the probe, while
+  // the name of the clock's value is taken). Cannot fail; a wait cut short
+  // by a signal is waited out.
+  virtual void sleep_milliseconds(uint32_t milliseconds) = 0;
 
   // The console: one line of text (the line end is added), and one character
   // read from the keyboard (or -1 at the end of input).
@@ -139,6 +144,7 @@ class PosixSystemServices : public SystemServices {
   void release(void* block) override;
   void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
+  void sleep_milliseconds(uint32_t milliseconds) override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
   void dispatch_window_messages() override;

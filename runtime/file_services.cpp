@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "whole_write.h"
+
 namespace rt {
 
 namespace {
@@ -25,11 +27,14 @@ class PosixFileServices : public FileServices {
       fd = ::open(path.c_str(), flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -errno;
-    // A directory opens for reading on POSIX, but it holds no lines.
+    // A directory opens for reading on POSIX, but it holds no lines. A file
+    // that cannot be looked at gives the reason (EIO: status 30); it was
+    // taken for a directory (37, "may not be opened so").
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    if (error != 0) {
       ::close(fd);
-      return -EISDIR;
+      return -error;
     }
     return fd;
   }
@@ -43,14 +48,10 @@ class PosixFileServices : public FileServices {
   }
 
   int64_t write(int fd, std::span<const uint8_t> bytes) override {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -errno;
-      done += static_cast<std::size_t>(n);
-    }
-    return static_cast<int64_t>(done);
+    // A write that takes nothing ends the line as a full disk would (-ENOSPC,
+    // status 34); it was made again and again, without end.
+    const common::WholeWrite result = common::write_whole(fd, bytes.data(), bytes.size());
+    return result.complete() ? static_cast<int64_t>(result.written) : -result.error;
   }
 
   int close(int fd) override { return ::close(fd) == 0 ? 0 : -errno; }

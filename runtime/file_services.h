@@ -25,13 +25,14 @@ class FileServices {
   virtual ~FileServices() = default;
 
   // Opens a host path: a descriptor, or -errno. A directory is no file:
-  // -EISDIR in every mode.
+  // -EISDIR in every mode; a file that opens but cannot be looked at gives
+  // the errno of that look (-EIO).
   virtual int open(const std::string& path, OpenMode mode) = 0;
   // Reads at most buffer.size() bytes: the count (0 at the end of the file),
   // or -errno.
   virtual int64_t read(int fd, std::span<uint8_t> buffer) = 0;
   // Writes all of the bytes: their count, or -errno when any of them could
-  // not be written (-ENOSPC: the disk is full).
+  // not be written (-ENOSPC: the disk is full, or a write took nothing).
   virtual int64_t write(int fd, std::span<const uint8_t> bytes) = 0;
   // 0, or -errno; the descriptor is gone either way.
   virtual int close(int fd) = 0;

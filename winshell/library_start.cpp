@@ -10,23 +10,17 @@
 #include "shell.h"
 #include "zembak_dll.h"
 
-namespace {
-
-// WEP's argument: the library is freed, or the whole system (here: the
-// process) ends.
-constexpr int kWepFreeDll = 0;
-constexpr int kWepSystemExit = 1;
-
-}  // namespace
-
+// WEP's argument says whether the library alone is freed or the whole
+// system ends; this WEP does the same either way, so the start-up does not
+// work it out and passes 0.
 extern "C" int WINAPI WEP(int /*exit_type*/) { return 1; }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       return winshell::dll_init(instance, nullptr, 0, GetCommandLineA()) == 1;
     case DLL_PROCESS_DETACH:
-      WEP(reserved != nullptr ? kWepSystemExit : kWepFreeDll);
+      WEP(0);
       return TRUE;
     default:
       return TRUE;

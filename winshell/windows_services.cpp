@@ -121,6 +121,8 @@ void WindowsSystemServices::raise_open_file_limit(uint32_t minimum) { SetHandleC
 
 uint32_t WindowsSystemServices::clock_seconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
+void WindowsSystemServices::sleep_milliseconds(uint32_t milliseconds) { Sleep(milliseconds); }
+
 void WindowsSystemServices::console_write_line(std::string_view) {}
 
 int WindowsSystemServices::console_read_char() { return -1; }

@@ -50,6 +50,7 @@ class WindowsSystemServices final : public engine::SystemServices {
   void release(void* block) override;
   void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
+  void sleep_milliseconds(uint32_t milliseconds) override;
   // A library has no console: the Windows build asks PAUS in a message box.
   // Lines go nowhere and the keyboard is at its end (-1).
   void console_write_line(std::string_view line) override;

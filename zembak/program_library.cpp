@@ -1,3 +1,5 @@
+// ZEMBAK as a library of programs: a table of its one program, whose items
+// are made from bare addresses with the sizes ZEMBAK's parameters have.
 #include "program_library.h"
 
 #include <array>

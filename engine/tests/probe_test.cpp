@@ -104,6 +104,34 @@ TEST_F(ProbeTest, TheProbeFileHoldsTheNameUntilReleased) {
   EXPECT_TRUE(e().release_probe_file());  // a second release does nothing
 }
 
+TEST_F(ProbeTest, ASecondOfTheClockSpentWaitingIsOneTakenValue) {
+  // The host's clock stays on one value for a hundred waits and more.
+  common::testing::write_file(dir.file("sw000123.00"), "keep me");
+  std::vector<uint32_t> clock(250, 123);
+  clock.push_back(124);
+  with_work_directory();
+  services.set_clock(clock);
+  ASSERT_TRUE(e().probe_handles());
+  EXPECT_STREQ(e().work_base_name, "sw000124.00");
+  EXPECT_EQ(services.waits(), 250);
+  ASSERT_TRUE(e().release_probe_file());
+}
+
+// Every name the engine asks about is this file.
+std::string every_name;
+
+TEST_F(ProbeTest, NamesThatStayTakenMakeItGiveUp) {
+  every_name = dir.file("taken");
+  common::testing::write_file(every_name, "keep me");
+  services.set_resolver([](std::string_view, bool) { return every_name; });
+  with_work_directory();
+  EXPECT_FALSE(e().probe_handles());
+  EXPECT_EQ(e().status, STATUS_PROBE_CREATE_FAILED);
+  EXPECT_EQ(services.waits(), 99);  // a hundred clock values, all taken
+  EXPECT_EQ(services.calls(Op::create_exclusive), 0);
+  EXPECT_EQ(common::testing::read_file(every_name), "keep me");
+}
+
 TEST_F(ProbeTest, Failures) {
   struct Case {
     const char* what;
@@ -140,6 +168,14 @@ TEST_F(ProbeTest, AFailedJobDeletesTheProbeFileButAFailedDeleteIsReported) {
   services.fail(Op::remove, 1, "sw");
   EXPECT_EQ(job(dir.file("in"), dir.file("out"), work() + "FILE(FIX,1) SORT(1,1,CHA,A)"),
             STATUS_PROBE_DELETE_FAILED);
+
+  // The probe file left keeps its name from the next job, which waits for
+  // the clock's next value.
+  services.log_events();
+  EXPECT_EQ(job(dir.file("in"), dir.file("out"), work() + "FILE(FIX,1) SORT(1,1,CHA,A)"), 0);
+  EXPECT_EQ(services.waits(), 1);
+  EXPECT_EQ(services.events().front(), "create_exclusive sw000124.00");
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in", "out", "sw000123.00"}));
 }
 
 }  // namespace

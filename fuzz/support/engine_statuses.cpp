@@ -1,3 +1,7 @@
+// Which statuses an entry of the engine may give: every failure of the
+// status table, the bad-argument statuses of the keywords that have one and
+// the conflict statuses of the flag pairs, less those of another build or
+// entry.
 #include "engine_statuses.h"
 
 #include <algorithm>

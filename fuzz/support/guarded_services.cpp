@@ -1,3 +1,6 @@
+// The fuzz targets' system services (guarded_services.h): names through the
+// drive table, Enter for PAUS, the call an option byte makes fail and the cap
+// on the bytes a job may write.
 #include "guarded_services.h"
 
 #include "drives.h"

@@ -30,6 +30,8 @@ class GuardedServices : public engine::testing::FaultInjectingServices {
 
   int64_t write(engine::FileHandle h, const void* buffer, uint32_t count) override;
   uint32_t clock_seconds() override { return clock_++; }
+  // The clock moves on as it is read: a probe waiting for it need not sleep.
+  void sleep_milliseconds(uint32_t) override {}
 
  private:
   int64_t written_ = 0;

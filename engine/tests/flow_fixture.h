@@ -102,7 +102,8 @@ class FlowTest : public ::testing::Test {
                 const std::string& output = "") {
     parsed(work() + control, variant, output);
     // Work files an earlier part of the test left would make the probe wait
-    // for a clock that never moves on.
+    // for the clock's next value, and name the job's files otherwise than
+    // work_name does.
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       if (entry.path().filename().string().rfind("sw000123.00", 0) == 0) std::filesystem::remove(entry.path());
     }

@@ -5,11 +5,11 @@
 // through it. What the Windows build asks of its host (message dispatching,
 // the message box, the system's number formatter, the handle request) is
 // recorded, and the file operations can be logged in order beside the
-// dispatches, so that a test sees where a job yields.
+// dispatches, so that a test sees where a job yields. The engine's unit tests
+// and the fuzz targets (fuzz/support/guarded_services.h) build on it.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,8 +61,16 @@ class FaultInjectingServices : public PosixSystemServices {
   void alias(std::string name, std::string same_as) { aliases_[std::move(name)] = std::move(same_as); }
   // At most n files may be open at once; further opens and creates fail.
   void limit_open_handles(int n) { handle_limit_ = n; }
-  // The clock gives these values in turn and then repeats the last one.
-  void set_clock(std::vector<uint32_t> values) { clock_ = std::deque<uint32_t>(values.begin(), values.end()); }
+  // The clock gives these values in turn and then its last one, which each
+  // wait after that moves on by a second (a wait does not sleep): a probe
+  // that waits for a name to come free gets the next value, and the next
+  // job the same one. Without values, the clock and the waits are the
+  // host's.
+  void set_clock(std::vector<uint32_t> values) {
+    clock_ = std::move(values);
+    clock_reads_ = 0;
+    clock_waited_ = 0;
+  }
   // Characters the console hands out, in order; -1 after the last.
   void set_console_input(std::string text) { console_input_ = std::move(text); }
 
@@ -88,6 +96,8 @@ class FaultInjectingServices : public PosixSystemServices {
 
   int calls(Op op) const;
   int dispatches() const { return dispatches_; }
+  // How often the engine waited (sleep_milliseconds).
+  int waits() const { return waits_; }
   const std::vector<MessageBox>& message_boxes() const { return message_boxes_; }
   const std::vector<Formatted>& formatted() const { return formatted_; }
   // Every minimum asked of raise_open_file_limit, in order.
@@ -118,6 +128,7 @@ class FaultInjectingServices : public PosixSystemServices {
   void release(void* block) override;
   void raise_open_file_limit(uint32_t minimum) override;
   uint32_t clock_seconds() override;
+  void sleep_milliseconds(uint32_t milliseconds) override;
   void console_write_line(std::string_view line) override;
   int console_read_char() override;
   void dispatch_window_messages() override;
@@ -141,7 +152,10 @@ class FaultInjectingServices : public PosixSystemServices {
   std::map<FileHandle, std::string> names_;
   std::map<std::string, std::string> aliases_;
   int handle_limit_ = -1;
-  std::deque<uint32_t> clock_;
+  std::vector<uint32_t> clock_;
+  std::size_t clock_reads_ = 0;
+  uint32_t clock_waited_ = 0;  // seconds the waits after the list added
+  int waits_ = 0;
   std::string console_input_;
   std::size_t console_pos_ = 0;
   std::vector<std::string> console_lines_;

@@ -1,3 +1,4 @@
+// The fault-injecting system services (fault_services.h) over the host's own.
 #include "fault_services.h"
 
 namespace engine::testing {
@@ -181,9 +182,15 @@ void FaultInjectingServices::release(void* block) {
 
 uint32_t FaultInjectingServices::clock_seconds() {
   if (clock_.empty()) return PosixSystemServices::clock_seconds();
-  uint32_t v = clock_.front();
-  if (clock_.size() > 1) clock_.pop_front();
-  return v;
+  if (clock_reads_ < clock_.size()) return clock_[clock_reads_++];
+  return clock_.back() + clock_waited_;
+}
+
+void FaultInjectingServices::sleep_milliseconds(uint32_t milliseconds) {
+  ++waits_;
+  // On the host's clock the wait is the host's too, else it could not move.
+  if (clock_.empty()) return PosixSystemServices::sleep_milliseconds(milliseconds);
+  if (clock_reads_ >= clock_.size()) ++clock_waited_;
 }
 
 void FaultInjectingServices::console_write_line(std::string_view line) { console_lines_.emplace_back(line); }
