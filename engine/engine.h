@@ -619,9 +619,13 @@ class Engine : public EngineState {
   bool apply_include_omit();
   bool evaluate_conditions(const RecordDescriptor& d);
   void compact_descriptors();
-  void sort_run();
   bool open_next_input();
   bool close_input();
+
+  // ----- the run sort -----
+  // Puts the run's descriptors in the order of the sort keys (compare_records,
+  // through the prepared comparison); called only when SORT or MERG is given.
+  void sort_run();
 
   // ----- duplicate and SUM filter -----
   bool filter_duplicates(const RecordDescriptor& d);

@@ -12,6 +12,13 @@ namespace {
 
 class RunSortTest : public FlowTest {};
 
+TEST_F(RunSortTest, EqualKeysKeepTheirInputOrder) {
+  ASSERT_EQ(run(in("eq", "b1\r\na2\r\nb3\r\na4\r\nb5\r\n"), "SORT(1,1,CHA,A)"), 0);
+  EXPECT_EQ(out(), "a2\r\na4\r\nb1\r\nb3\r\nb5\r\n");
+  ASSERT_EQ(run(dir.file("eq"), "SORT(1,1,CHA,D)"), 0);
+  EXPECT_EQ(out(), "b1\r\nb3\r\nb5\r\na2\r\na4\r\n");
+}
+
 // Records "<digit><zone byte><number>\r\n", numbered from 1: the digit from
 // a few values, so that many records share it, and the zone byte's high half
 // in each of ZD's three sign classes: 3 positive, 4 negative, 1 and 5
