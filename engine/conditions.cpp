@@ -134,98 +134,142 @@ int stack_entry_below(const Engine& e, int depth) {
   return at < e.condition_stack_size ? e.condition_stack[at] : -1;
 }
 
+// An operator stack that would overflow (a list nested more deeply than the
+// stack holds) is refused as a list with too many entries.
+bool push(Engine& e, uint8_t byte) { return e.push_condition_stack(byte) || e.fail(STATUS_TOO_MANY_ENTRIES); }
+
+void drop(Engine& e, int n) {
+  uint8_t byte = 0;
+  while (n-- > 0) e.pop_condition_stack(&byte);
+}
+
+// Where the parse of one list stands, besides the operator stack.
+struct ListParse {
+  // The list's own errors carry the INCL status once an INCL statement has
+  // been read, also when the failing list belongs to a later OMIT.
+  uint16_t list_status;
+  uint16_t record = 0;  // the record being filled
+  int depth = 0;        // open parentheses; may go below 0 on a stray ")"
+};
+
+// What follows an operand that is complete.
+enum class OperandEnd : uint8_t { connector, list_complete, failed };
+
+// Operand start: the opening parentheses in front of a comparison.
+bool open_groups(Engine& e, ListParse& list) {
+  while (e.expect_open_paren()) {
+    ++list.depth;
+    if (!push(e, kOpenMarker)) return false;
+  }
+  return true;
+}
+
+// A field of the record: "#n", or a position and a length (a length of 0
+// makes it the delimited field numbered by the position).
+bool read_field(Engine& e, uint16_t* position, uint16_t* length) {
+  bool delimited = false;
+  if (!take_field_position(e, position, &delimited)) return false;
+  if (delimited) {
+    *length = kLengthDelimited;
+    return true;
+  }
+  if (!read_token(e)) return e.fail(STATUS_BAD_LENGTH);
+  *length = e.token_number16();
+  return true;
+}
+
+// The comparand: a constant, converted for the key type, or, unquoted, a
+// second field of the same record. The earlier level has no second field:
+// every value is a constant.
+bool read_comparand(Engine& e, Condition& c) {
+  if (!read_token(e)) return e.fail(STATUS_BAD_CONSTANT);
+  if (!e.token_is_quoted() && !e.variant().earlier()) return read_field(e, &c.second_position, &c.second_length);
+  if (e.token_length > kMaxValueLength) return e.fail(STATUS_BAD_CONSTANT);
+  switch (take_constant(e, c.value, &c.value_length)) {
+    case ConstantForm::bad_hex: return e.fail(STATUS_BAD_CONSTANT);
+    case ConstantForm::text: return value_converter(c.key_type)(c.value, c.length) || e.fail(STATUS_BAD_CONSTANT);
+    default: return true;
+  }
+}
+
+// One comparison into the record being filled: the field, the key type, the
+// operator and the comparand.
+bool read_comparison(Engine& e, const ListParse& list) {
+  const WordTables& words = e.variant().tables();
+  Condition& c = e.conditions.entries[list.record];
+  c = Condition{};
+  if (!read_token(e)) return e.fail(list.list_status);
+  if (!read_field(e, &c.position, &c.length)) return false;
+  if (!read_token(e) || !e.lookup_in(words.key_types)) return e.fail(STATUS_BAD_TYPE);
+  c.key_type = static_cast<uint8_t>(e.entry_index);
+  if (!read_token(e) || !e.lookup_in(words.operators)) return e.fail(STATUS_BAD_OPERATOR);
+  if (e.entry_index == OP_CO && c.key_type != KEY_CHA && c.key_type != KEY_ALP) return e.fail(STATUS_BAD_OPERATOR);
+  c.op = static_cast<uint8_t>(e.entry_index);
+  return read_comparand(e, c);
+}
+
+// A connector waiting below the operand just completed becomes the next
+// record, and leaves the stack with the operand's marker.
+bool take_waiting_connector(Engine& e, ListParse& list) {
+  const int below = stack_entry_below(e, 1);
+  if (below != CONNECTOR_AND && below != CONNECTOR_OR) return true;
+  if (++list.record >= kMaxConditions) return e.fail(STATUS_TOO_MANY_ENTRIES);
+  Condition& connector = e.conditions.entries[list.record];
+  connector = Condition{};
+  connector.kind = static_cast<uint8_t>(below);
+  drop(e, 2);  // the operand marker and the connector
+  return true;
+}
+
+// A ")", which must close a group that a "(" opened.
+bool close_group(Engine& e, ListParse& list) {
+  --list.depth;
+  if (!push(e, kCloseMarker)) return false;
+  if (stack_entry_below(e, 2) != kOpenMarker) return e.fail(list.list_status);
+  drop(e, 3);  // ")", the operand marker, "("
+  return true;
+}
+
+// Operand end, repeated for every group a ")" closes, since a group counts
+// as one operand. At depth 0 the list is complete, and no ")" may follow.
+OperandEnd end_operand(Engine& e, ListParse& list) {
+  for (;;) {
+    if (!push(e, kOperandMarker) || !take_waiting_connector(e, list)) return OperandEnd::failed;
+    if (!e.expect_close_paren()) return OperandEnd::connector;
+    if (!close_group(e, list)) return OperandEnd::failed;
+    if (list.depth > 0) continue;
+    if (e.expect_close_paren()) {
+      e.fail(list.list_status);
+      return OperandEnd::failed;
+    }
+    return OperandEnd::list_complete;
+  }
+}
+
+// A connector, pushed; the next operand goes into the next record.
+bool read_connector(Engine& e, ListParse& list) {
+  if (!read_token(e)) return e.fail(STATUS_TOO_MANY_ENTRIES);
+  if (!e.lookup_in(e.variant().tables().connectors)) return e.fail(STATUS_BAD_CONNECTOR);
+  if (!push(e, static_cast<uint8_t>(e.entry_index))) return false;
+  if (++list.record >= kMaxConditions) return e.fail(STATUS_TOO_MANY_ENTRIES);
+  return true;
+}
+
 }  // namespace
 
 bool Engine::parse_conditions() {
-  // The list's own errors carry the INCL status once an INCL statement has
-  // been read, also when the failing list belongs to a later OMIT.
-  const uint16_t list_status = conflict[FLAG_INCL] ? argument_status(3) : argument_status(6);
-  const WordTables& words = variant_.tables();
-  const bool earlier = variant_.earlier();
-
+  ListParse list{conflict[FLAG_INCL] ? argument_status(3) : argument_status(6)};
   conditions.clear();
-  uint16_t i = 0;  // the record being filled
-  int depth = 0;   // open parentheses; may go below 0 on a stray ")"
-
-  // An operator stack that would overflow (a list nested more deeply than the
-  // stack holds) is refused as a list with too many entries.
-  auto push = [this](uint8_t byte) { return push_condition_stack(byte) || fail(STATUS_TOO_MANY_ENTRIES); };
-  auto drop = [this](int n) {
-    uint8_t byte = 0;
-    while (n-- > 0) pop_condition_stack(&byte);
-  };
-
   for (;;) {
-    // Operand start: opening parentheses, then one comparison in record i.
-    while (expect_open_paren()) {
-      ++depth;
-      if (!push(kOpenMarker)) return false;
+    if (!open_groups(*this, list) || !read_comparison(*this, list)) return false;
+    switch (end_operand(*this, list)) {
+      case OperandEnd::failed: return false;
+      case OperandEnd::list_complete:
+        conditions.count = static_cast<uint16_t>(list.record + 1);
+        return succeed();
+      case OperandEnd::connector: break;
     }
-    Condition& c = conditions.entries[i];
-    c = Condition{};
-    if (!read_token(*this)) return fail(list_status);
-    bool delimited = false;
-    if (!take_field_position(*this, &c.position, &delimited)) return false;
-    if (delimited) {
-      c.length = kLengthDelimited;
-    } else {
-      if (!read_token(*this)) return fail(STATUS_BAD_LENGTH);
-      c.length = token_number16();  // 0: the delimited field numbered by the position
-    }
-    if (!read_token(*this) || !lookup_in(words.key_types)) return fail(STATUS_BAD_TYPE);
-    c.key_type = static_cast<uint8_t>(entry_index);
-    if (!read_token(*this) || !lookup_in(words.operators)) return fail(STATUS_BAD_OPERATOR);
-    if (entry_index == OP_CO && c.key_type != KEY_CHA && c.key_type != KEY_ALP) return fail(STATUS_BAD_OPERATOR);
-    c.op = static_cast<uint8_t>(entry_index);
-
-    if (!read_token(*this)) return fail(STATUS_BAD_CONSTANT);
-    // The earlier level has no second field: every value is a constant.
-    if (token_is_quoted() || earlier) {
-      if (token_length > kMaxValueLength) return fail(STATUS_BAD_CONSTANT);
-      switch (take_constant(*this, c.value, &c.value_length)) {
-        case ConstantForm::bad_hex: return fail(STATUS_BAD_CONSTANT);
-        case ConstantForm::text:
-          if (!value_converter(c.key_type)(c.value, c.length)) return fail(STATUS_BAD_CONSTANT);
-          break;
-        default: break;
-      }
-    } else {
-      // An unquoted value names a second field of the same record.
-      if (!take_field_position(*this, &c.second_position, &delimited)) return false;
-      if (delimited) {
-        c.second_length = kLengthDelimited;
-      } else {
-        if (!read_token(*this)) return fail(STATUS_BAD_LENGTH);
-        c.second_length = token_number16();
-      }
-    }
-
-    // Operand end, repeated for every group a ")" closes.
-    for (;;) {
-      if (!push(kOperandMarker)) return false;
-      int below = stack_entry_below(*this, 1);
-      if (below == CONNECTOR_AND || below == CONNECTOR_OR) {
-        if (++i >= kMaxConditions) return fail(STATUS_TOO_MANY_ENTRIES);
-        conditions.entries[i] = Condition{};
-        conditions.entries[i].kind = static_cast<uint8_t>(below);
-        drop(2);  // the operand marker and the connector
-      }
-      if (!expect_close_paren()) break;
-      --depth;
-      if (!push(kCloseMarker)) return false;
-      if (stack_entry_below(*this, 2) != kOpenMarker) return fail(list_status);
-      drop(3);  // ")", the operand marker, "("
-      if (depth > 0) continue;  // the group counts as one operand
-      if (expect_close_paren()) return fail(list_status);
-      conditions.count = static_cast<uint16_t>(i + 1);
-      return succeed();
-    }
-
-    // A connector, then the next operand in the next record.
-    if (!read_token(*this)) return fail(STATUS_TOO_MANY_ENTRIES);
-    if (!lookup_in(words.connectors)) return fail(STATUS_BAD_CONNECTOR);
-    if (!push(static_cast<uint8_t>(entry_index))) return false;
-    if (++i >= kMaxConditions) return fail(STATUS_TOO_MANY_ENTRIES);
+    if (!read_connector(*this, list)) return false;
   }
 }
 

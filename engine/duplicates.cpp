@@ -23,40 +23,79 @@ namespace {
 
 enum class DuplicateMode { dupo, dupe, dupi };
 
+// DUPI rules over DUPE and DUPE over DUPO; SUM is DUPO by now.
+DuplicateMode duplicate_mode(const Engine& e) {
+  return e.given[GIVEN_DUPI] ? DuplicateMode::dupi : e.given[GIVEN_DUPE] ? DuplicateMode::dupe : DuplicateMode::dupo;
+}
+
+// Whether the held record's group, now complete, comes out: under DUPI a
+// group of more than one, under DUPE a record without an equal, under DUPO
+// (and SUM) a group of at least the DUPC minimum, which the earlier level
+// keeps in 16 bits.
+bool group_comes_out(const Engine& e) {
+  switch (duplicate_mode(e)) {
+    case DuplicateMode::dupi: return e.group_count != 1;
+    case DuplicateMode::dupe: return e.group_count == 1;
+    case DuplicateMode::dupo: break;
+  }
+  const uint32_t minimum = e.variant().earlier() ? static_cast<uint16_t>(e.group_minimum) : e.group_minimum;
+  return e.group_count >= minimum;
+}
+
+// A record equal to the held one. DUPI delivers the held record and holds
+// this one as the second of the group; DUPE lets the group grow; DUPO drops
+// it, once SUM has added its fields into the held record.
+bool take_equal_record(Engine& e, const RecordDescriptor& d, bool* delivered) {
+  switch (duplicate_mode(e)) {
+    case DuplicateMode::dupi:
+      if (!e.deliver_held_record()) return false;
+      *delivered = true;
+      if (!e.hold_record(d)) return false;
+      e.group_count = 2;
+      return true;
+    case DuplicateMode::dupe: return true;
+    case DuplicateMode::dupo:
+      if (e.given[GIVEN_SUM]) e.add_sum_fields(d);
+      return true;
+  }
+  return true;
+}
+
+// A record that starts a new group: the held record's group comes out if
+// the mode keeps it, and this record is held in its place.
+bool start_new_group(Engine& e, const RecordDescriptor& d, bool* delivered) {
+  if (group_comes_out(e)) {
+    if (!e.deliver_held_record()) return false;
+    *delivered = true;
+  }
+  return e.hold_record(d);
+}
+
+// The end-of-stream call: the last held record comes out if its group does.
+// A record-level caller receives it first and learns of the end of the data
+// on its next RETURN.
+bool end_stream(Engine& e, bool filtering) {
+  e.end_of_stream_call = 0;
+  e.filter_result = FILTER_NOTHING;
+  if (!filtering) return e.succeed();
+  e.final_flush_done = 1;
+  if (!e.record_held) return e.succeed();
+  const bool deliver = group_comes_out(e);
+  if (deliver) {
+    if (!e.deliver_held_record()) return e.fail();
+    e.end_of_data = 0;
+  }
+  // The stream is over: nothing is held any longer.
+  e.record_held = 0;
+  e.filter_result = deliver && e.conflict[FLAG_RECORD_LEVEL] ? FILTER_DELIVERED_HELD : FILTER_NOTHING;
+  return e.succeed();
+}
+
 }  // namespace
 
 bool Engine::filter_duplicates(const RecordDescriptor& d) {
-  // DUPI rules over DUPE and DUPE over DUPO; SUM is DUPO by now.
-  DuplicateMode mode = given[GIVEN_DUPI]   ? DuplicateMode::dupi
-                       : given[GIVEN_DUPE] ? DuplicateMode::dupe
-                                           : DuplicateMode::dupo;
-  // The earlier level keeps the DUPC minimum in 16 bits.
-  uint32_t minimum = variant_.earlier() ? static_cast<uint16_t>(group_minimum) : group_minimum;
-  bool filtering = duplicate_filter_active && !writing_work_file;
-  bool to_caller = conflict[FLAG_RECORD_LEVEL] != 0;
-
-  if (end_of_stream_call) {
-    end_of_stream_call = 0;
-    filter_result = FILTER_NOTHING;
-    if (!filtering) return succeed();
-    final_flush_done = 1;
-    if (record_held) {
-      bool deliver = mode == DuplicateMode::dupi   ? group_count != 1
-                     : mode == DuplicateMode::dupe ? group_count == 1
-                                                   : group_count >= minimum;
-      if (deliver) {
-        if (!deliver_held_record()) return fail();
-        // A record-level caller receives this last record first and learns
-        // of the end of the data on its next RETURN.
-        end_of_data = 0;
-      }
-      // The stream is over: nothing is held any longer.
-      record_held = 0;
-      filter_result = deliver && to_caller ? FILTER_DELIVERED_HELD : FILTER_NOTHING;
-    }
-    return succeed();
-  }
-
+  const bool filtering = duplicate_filter_active && !writing_work_file;
+  if (end_of_stream_call) return end_stream(*this, filtering);
   if (!filtering) {
     filter_result = FILTER_DELIVER;
     return succeed();
@@ -66,47 +105,12 @@ bool Engine::filter_duplicates(const RecordDescriptor& d) {
     filter_result = FILTER_NOTHING;
     return succeed();
   }
-
   compare_with_held(d);
-  bool equal = filter_result == FILTER_NOTHING;
   bool delivered = false;
-  switch (mode) {
-    case DuplicateMode::dupi:
-      if (equal) {
-        if (!deliver_held_record()) return fail();
-        delivered = true;
-        if (!hold_record(d)) return fail();
-        group_count = 2;
-      } else {
-        if (group_count > 1) {
-          if (!deliver_held_record()) return fail();
-          delivered = true;
-        }
-        if (!hold_record(d)) return fail();
-      }
-      break;
-    case DuplicateMode::dupe:
-      if (!equal) {
-        if (group_count == 1) {
-          if (!deliver_held_record()) return fail();
-          delivered = true;
-        }
-        if (!hold_record(d)) return fail();
-      }
-      break;
-    case DuplicateMode::dupo:
-      if (equal) {
-        if (given[GIVEN_SUM]) add_sum_fields(d);
-      } else {
-        if (group_count >= minimum) {
-          if (!deliver_held_record()) return fail();
-          delivered = true;
-        }
-        if (!hold_record(d)) return fail();
-      }
-      break;
-  }
-  filter_result = delivered && to_caller ? FILTER_DELIVERED_HELD : FILTER_NOTHING;
+  const bool equal = filter_result == FILTER_NOTHING;
+  if (!(equal ? take_equal_record(*this, d, &delivered) : start_new_group(*this, d, &delivered))) return fail();
+  // At most one record is delivered per call.
+  filter_result = delivered && conflict[FLAG_RECORD_LEVEL] ? FILTER_DELIVERED_HELD : FILTER_NOTHING;
   return succeed();
 }
 

@@ -153,10 +153,8 @@ struct ComparePlan {
   uint8_t prefix_cut_allowed = 0;  // a field cut short still gives a prefix (the character types)
   uint8_t prefix_descending = 0;
   uint8_t prefix_exact = 0;  // the only key, at most 8 bytes: equal prefixes of whole fields are equal keys
-  // Every key's type orders consistently (a before b exactly when b is not
-  // before a), so that any correct sort gives the one order there is. ZD,
-  // STI, NUM, E and FL can answer "first greater" both ways round; for them
-  // the run sort must make the very compares it always made.
+  // Every key orders consistently (orders_consistently); otherwise the run
+  // sort must make the very compares it always made.
   uint8_t consistent_order = 0;
 };
 
@@ -188,6 +186,25 @@ struct SortKey {
   uint8_t key_type = 0;
   uint8_t order = 0;  // 0 ascending, 1 descending
 };
+
+// Whether compare_records orders records consistently by this key whatever
+// the records hold: a before b exactly when b is not before a, and a before c
+// when a is before b and b before c, so that any correct sort gives the one
+// order there is and the order does not depend on which compares a sort
+// makes or where runs end. Every key type of the table does but these:
+// - ZD and STI: a field of neither sign class compares inverted whatever
+//   the other field's class, while a positive field is greater than it and
+//   a negative one less.
+// - NUM: the later level reads both fields as EBCDIC when the first one's
+//   first byte is an EBCDIC number character, so that each of two fields
+//   can be the greater.
+// - E and FL: whole fields of 4 and 8 bytes compare as numbers in an order
+//   (a NaN after every number and equal to any other NaN, -0 equal to +0),
+//   but fields of any other length are always first greater: keys of other
+//   lengths, and the equal pieces that two records ending inside a key of 4
+//   or 8 bytes leave of it. Any record may end there, so whatever the key's
+//   length these never order consistently.
+bool orders_consistently(const SortKey& key);
 
 enum ConditionKind : uint8_t { CONDITION_OPERAND = 0, CONDITION_AND = 1, CONDITION_OR = 2 };
 
@@ -626,9 +643,13 @@ class Engine : public EngineState {
   bool apply_include_omit();
   bool evaluate_conditions(const RecordDescriptor& d);
   void compact_descriptors();
-  void sort_run();
   bool open_next_input();
   bool close_input();
+
+  // ----- the run sort -----
+  // Puts the run's descriptors in the order of the sort keys (compare_records,
+  // through the prepared comparison); called only when SORT or MERG is given.
+  void sort_run();
 
   // ----- duplicate and SUM filter -----
   bool filter_duplicates(const RecordDescriptor& d);

@@ -75,15 +75,6 @@ bool compares_as_plain_bytes(uint8_t key_type) {
          key_type == KEY_DP;
 }
 
-// ZD and STI put a field of the third sign class after a positive one, and
-// compare a positive field greater than it; NUM reads both fields as EBCDIC
-// by the first one's first byte; E and FL of other lengths than 4 and 8 are
-// always first greater.
-bool orders_consistently(uint8_t key_type) {
-  return key_type != KEY_ZD && key_type != KEY_STI && key_type != KEY_NUM && key_type != KEY_E &&
-         key_type != KEY_FL && key_type < 19;
-}
-
 PrefixRule prefix_rule_of(uint8_t key_type) {
   switch (key_type) {
     case KEY_CHA:
@@ -100,6 +91,19 @@ PrefixRule prefix_rule_of(uint8_t key_type) {
 }
 
 }  // namespace
+
+bool orders_consistently(const SortKey& key) {
+  switch (key.key_type) {
+    case KEY_ZD:
+    case KEY_STI:
+    case KEY_NUM:
+    case KEY_E:
+    case KEY_FL:
+      return false;
+    default:
+      return key.key_type <= KEY_FL;  // a type beyond the table is not relied on
+  }
+}
 
 void Engine::prepare_record_compare() {
   ComparePlan plan;
@@ -119,7 +123,7 @@ void Engine::prepare_record_compare() {
 
   plan.consistent_order = 1;
   for (uint16_t k = 0; k < keys.count; ++k) {
-    if (!orders_consistently(keys.entries[k].key_type)) plan.consistent_order = 0;
+    if (!orders_consistently(keys.entries[k])) plan.consistent_order = 0;
   }
   plan.plain = 1;
   for (uint16_t k = 0; k < keys.count; ++k) {

@@ -26,9 +26,9 @@
 // count and files. Left out of both: jobs with a call made to fail (the
 // system may then be unable to tell which file a name is, and the builds
 // make different calls); of the second also failures that depend on the
-// block size, and keys that need not give a consistent order (NUM, ZD, STI,
-// E or FL of a length other than 4 or 8), whose result may depend on where
-// runs end.
+// block size, and keys that do not order consistently (NUM, ZD, STI, E and
+// FL: engine::orders_consistently), whose result may depend on where runs
+// end.
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,28 +81,13 @@ struct Outcome {
   bool consistent_order = true;  // every key compares as an order
 };
 
-// Whether every key compares as an order, whatever the records hold. Not so:
-// E and FL keys of a length other than 4 or 8 (every compare first-greater),
-// NUM (the first field's first byte decides whether both are EBCDIC), ZD and
-// STI (a field of the "other" sign class compares inverted whatever the
-// second field's class).
+// Whether every key compares as an order, whatever the records hold. Not
+// even an E or FL key of 4 or 8 bytes is one: two records that end inside it
+// compare as always first greater, so builds whose runs end elsewhere may
+// order them apart.
 bool orders_consistently(const engine::Engine& engine) {
-  for (uint16_t k = 0; k < engine.keys.count; ++k) {
-    const engine::SortKey& key = engine.keys.entries[k];
-    switch (key.key_type) {
-      case engine::KEY_E:
-      case engine::KEY_FL:
-        if (key.length != 4 && key.length != 8) return false;
-        break;
-      case engine::KEY_NUM:
-      case engine::KEY_ZD:
-      case engine::KEY_STI:
-        return false;
-      default:
-        break;
-    }
-  }
-  return true;
+  return std::all_of(engine.keys.entries.begin(), engine.keys.entries.begin() + engine.keys.count,
+                     [](const engine::SortKey& key) { return engine::orders_consistently(key); });
 }
 
 std::string what(const Job& job, const std::string& text) {

@@ -69,6 +69,111 @@ void heap_sort(const Elements& e, uint8_t* lo, uint8_t* hi) {
 // Partitions of at most this many elements are left to the insertion pass.
 constexpr size_t kSmallPartition = 5;
 
+// A part of the array still to be sorted, [lo, hi), and how many partitions
+// lie above it.
+struct Partition {
+  uint8_t* lo;
+  uint8_t* hi;
+  uint16_t level;
+};
+
+// The median of three as the pivot at lo, with a lesser element at lo + w
+// and a greater one at hi - w to stop the scans.
+void take_median_of_three(const Elements& e, uint8_t* lo, uint8_t* hi) {
+  const size_t w = e.width;
+  uint8_t* mid = lo + ((static_cast<size_t>(hi - lo) / 2) / w) * w;
+  e.swap(mid, lo);
+  uint8_t* i = lo + w;
+  uint8_t* j = hi - w;
+  if (e.cmp(i, j) > 0) e.swap(i, j);
+  if (e.cmp(lo, j) > 0) e.swap(lo, j);
+  if (e.cmp(i, lo) > 0) e.swap(i, lo);
+}
+
+// Exchanges the elements on the wrong side of the pivot at lo, then puts the
+// pivot in its place: [lo, *j_out) and [*i_out, hi) are left to sort. The
+// bounds are tested as well, so that a comparator that is not a consistent
+// order can misplace records but never send a scan outside the partition.
+void partition_around_pivot(const Elements& e, uint8_t* lo, uint8_t* hi, uint8_t** i_out, uint8_t** j_out) {
+  const size_t w = e.width;
+  uint8_t* i = lo + w;
+  uint8_t* j = hi - w;
+  for (;;) {
+    do i += w; while (i < hi && e.cmp(i, lo) < 0);
+    do j -= w; while (j > lo && e.cmp(j, lo) > 0);
+    if (i > j) break;
+    e.swap(i, j);
+  }
+  e.swap(lo, j);
+  *i_out = i;
+  *j_out = j;
+}
+
+// Splits *part in two: the smaller part goes on in *part, the larger one is
+// returned to wait.
+Partition split_partition(const Elements& e, Partition* part) {
+  uint8_t* const lo = part->lo;
+  uint8_t* const hi = part->hi;
+  take_median_of_three(e, lo, hi);
+  uint8_t* i = nullptr;
+  uint8_t* j = nullptr;
+  partition_around_pivot(e, lo, hi, &i, &j);
+  const uint16_t level = static_cast<uint16_t>(part->level + 1);
+  if ((hi - i) >= (j - lo)) {
+    *part = {lo, j, level};
+    return {i, hi, level};
+  }
+  *part = {i, hi, level};
+  return {lo, j, level};
+}
+
+// Partitions the array down to parts of at most five elements. A compare
+// that is no consistent order (a key type that finds every record greater
+// than every other) can split off one element at a time, which would make
+// the partitions quadratic: a partition nested deeper than twice
+// log2(count) levels is heap sorted instead. A consistent order never gets
+// there in practice, and gets the same result if it does. Returns the most
+// partitions that were pending at once.
+uint16_t sort_partitions(const Elements& e, uint16_t count) {
+  uint16_t depth_limit = 0;
+  for (uint32_t m = count; m > 1; m >>= 1) depth_limit = static_cast<uint16_t>(depth_limit + 2);
+
+  Partition stack[kPartitionStackSize];
+  int depth = 0;
+  uint16_t deepest = 0;
+  Partition part{e.first, e.first + static_cast<size_t>(count) * e.width, 0};
+  for (;;) {
+    while (static_cast<size_t>(part.hi - part.lo) > kSmallPartition * e.width) {
+      if (part.level > depth_limit) {
+        heap_sort(e, part.lo, part.hi);
+        break;
+      }
+      // Only the larger part waits: the part that goes on is at most half of
+      // the one before it, so no more than 16 parts (log2 of a 16-bit
+      // count) wait at once.
+      static_assert(kPartitionStackSize >= 16);
+      stack[depth++] = split_partition(e, &part);
+      if (depth > deepest) deepest = static_cast<uint16_t>(depth);
+    }
+    if (depth == 0) return deepest;
+    part = stack[--depth];
+  }
+}
+
+// Under a consistent order every element now stands in its own partition of
+// at most five, so none moves back more than four places; the bound keeps
+// the pass linear under any other compare.
+void insertion_pass(const Elements& e, uint16_t count) {
+  const size_t w = e.width;
+  uint8_t* const end = e.first + static_cast<size_t>(count) * w;
+  for (uint8_t* k = e.first + w; k < end; k += w) {
+    uint8_t* p = k;
+    for (size_t moved = 0; moved + 1 < kSmallPartition && p > e.first && e.cmp(p - w, p) > 0; ++moved, p -= w) {
+      e.swap(p - w, p);
+    }
+  }
+}
+
 }  // namespace
 
 uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare compare, void* context,
@@ -78,85 +183,8 @@ uint16_t quick_sort(void* base, uint16_t count, uint16_t width, ElementCompare c
   exchange = choose_exchange(width);
   if (count < 2 || width == 0) return 0;
   const Elements e{static_cast<uint8_t*>(base), width, compare, context, exchange};
-  const size_t w = width;
-
-  // A compare that is no consistent order (a key type that finds every
-  // record greater than every other) can split off one element at a time,
-  // which would make the partitions quadratic. A partition nested deeper
-  // than twice log2(count) levels is heap sorted instead: a consistent
-  // order never gets there in practice, and gets the same result if it does.
-  uint16_t depth_limit = 0;
-  for (uint32_t m = count; m > 1; m >>= 1) depth_limit = static_cast<uint16_t>(depth_limit + 2);
-
-  struct Partition {
-    uint8_t* lo;
-    uint8_t* hi;
-    uint16_t level;
-  };
-  Partition stack[kPartitionStackSize];
-  int depth = 0;
-  uint16_t deepest = 0;
-
-  uint8_t* lo = e.first;
-  uint8_t* hi = e.first + static_cast<size_t>(count) * w;
-  uint16_t level = 0;
-  for (;;) {
-    while (static_cast<size_t>(hi - lo) > kSmallPartition * w) {
-      if (level > depth_limit) {
-        heap_sort(e, lo, hi);
-        break;
-      }
-      uint8_t* mid = lo + ((static_cast<size_t>(hi - lo) / 2) / w) * w;
-      e.swap(mid, lo);
-      uint8_t* i = lo + w;
-      uint8_t* j = hi - w;
-      if (e.cmp(i, j) > 0) e.swap(i, j);
-      if (e.cmp(lo, j) > 0) e.swap(lo, j);
-      if (e.cmp(i, lo) > 0) e.swap(i, lo);
-      // The median of three is the pivot at lo, with a lesser element at
-      // lo + w and a greater one at hi - w to stop the scans. The bounds are
-      // tested as well, so that a comparator that is not a consistent order
-      // can misplace records but never send a scan outside the partition.
-      for (;;) {
-        do i += w; while (i < hi && e.cmp(i, lo) < 0);
-        do j -= w; while (j > lo && e.cmp(j, lo) > 0);
-        if (i > j) break;
-        e.swap(i, j);
-      }
-      e.swap(lo, j);
-      // [lo, j) and [i, hi): the larger waits, the smaller goes on.
-      ++level;
-      bool right_larger = (hi - i) >= (j - lo);
-      Partition larger = right_larger ? Partition{i, hi, level} : Partition{lo, j, level};
-      if (right_larger) {
-        hi = j;
-      } else {
-        lo = i;
-      }
-      // Only the larger part waits: the part that goes on is at most half of
-      // the one before it, so no more than 16 parts (log2 of a 16-bit
-      // count) wait at once.
-      static_assert(kPartitionStackSize >= 16);
-      stack[depth++] = larger;
-      if (depth > deepest) deepest = static_cast<uint16_t>(depth);
-    }
-    if (depth == 0) break;
-    --depth;
-    lo = stack[depth].lo;
-    hi = stack[depth].hi;
-    level = stack[depth].level;
-  }
-
-  // Under a consistent order every element now stands in its own partition
-  // of at most five, so none moves back more than four places; the bound
-  // keeps the pass linear under any other compare.
-  uint8_t* const end = e.first + static_cast<size_t>(count) * w;
-  for (uint8_t* k = e.first + w; k < end; k += w) {
-    uint8_t* p = k;
-    for (size_t moved = 0; moved + 1 < kSmallPartition && p > e.first && e.cmp(p - w, p) > 0; ++moved, p -= w) {
-      e.swap(p - w, p);
-    }
-  }
+  const uint16_t deepest = sort_partitions(e, count);
+  insertion_pass(e, count);
   return deepest;
 }
 

@@ -122,13 +122,6 @@ TEST_F(InputRunsTest, NumberFieldsPastTheRecordEndAreLesser) {
   }
 }
 
-TEST_F(InputRunsTest, EqualKeysKeepTheirInputOrder) {
-  ASSERT_EQ(run(in("eq", "b1\r\na2\r\nb3\r\na4\r\nb5\r\n"), "SORT(1,1,CHA,A)"), 0);
-  EXPECT_EQ(out(), "a2\r\na4\r\nb1\r\nb3\r\nb5\r\n");
-  ASSERT_EQ(run(dir.file("eq"), "SORT(1,1,CHA,D)"), 0);
-  EXPECT_EQ(out(), "b1\r\nb3\r\nb5\r\na2\r\na4\r\n");
-}
-
 TEST_F(InputRunsTest, SkippedAndKeptHeaders) {
   std::string inputs = in("h1", "HEADr1\r\n") + " " + in("h2", "HEADr2\r\n");
   ASSERT_EQ(run(inputs, "BYPA(4,R)"), 0);

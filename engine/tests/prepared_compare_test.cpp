@@ -214,6 +214,50 @@ TEST_F(PreparedCompareTest, KeysCutShortOrOfOtherTypesTakeTheGeneralPath) {
   }
 }
 
+// ----- which keys order consistently -----
+
+// orders_consistently against compare_records itself: over records of every
+// length up to past the key's end, a key it calls consistent never finds two
+// records each before the other, nor a before b before c but c before a;
+// each other key is caught doing one of those, so that it is not called
+// inconsistent without need.
+TEST_F(PreparedCompareTest, OrdersConsistentlySaysWhatCompareRecordsDoes) {
+  std::mt19937 random(5);
+  Engine e(services);
+  e.format_index = FORMAT_FIX;
+  for (uint8_t& w : e.alt_weights) w = static_cast<uint8_t>(random() % 4);
+  for (uint8_t type = 0; type < 19; ++type) {
+    for (uint16_t length : {uint16_t{1}, uint16_t{3}, uint16_t{4}, uint16_t{8}, kLengthDelimited, kLengthToNul}) {
+      const SortKey key{1, length, type, 0};
+      e.keys.count = 1;
+      e.keys.entries[0] = key;
+      int violations = 0;
+      for (int round = 0; round < 30 && (violations == 0 || orders_consistently(key)); ++round) {
+        ByteSource bytes(random, false);
+        std::vector<std::vector<uint8_t>> records(16);
+        std::vector<RecordDescriptor> d(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+          records[i].resize(random() % 11);
+          for (uint8_t& b : records[i]) b = bytes.next();
+          records[i].reserve(1);
+          d[i] = {records[i].data(), static_cast<uint16_t>(records[i].size()), static_cast<uint32_t>(1 + i), 1};
+        }
+        auto before = [&](size_t i, size_t j) { return e.compare_records(d[i], d[j]) < 0; };
+        for (size_t i = 0; i < d.size(); ++i) {
+          for (size_t j = 0; j < d.size(); ++j) {
+            if (i == j) continue;
+            if (before(i, j) == before(j, i)) ++violations;
+            for (size_t k = 0; k < d.size(); ++k) {
+              if (k != i && k != j && before(i, j) && before(j, k) && !before(i, k)) ++violations;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(violations == 0, orders_consistently(key)) << key_text(key) << ": " << violations << " violations";
+    }
+  }
+}
+
 // ----- whole jobs -----
 
 class DifferentialJobTest : public FlowTest {
@@ -336,6 +380,28 @@ TEST_F(DifferentialJobTest, RandomJobsGiveTheSameOutputThroughEitherPath) {
   EXPECT_GE(succeeded, 44);
   // Intermediate merges ran (each renames its "X" file).
   EXPECT_GT(services.calls(Op::rename) - renames_before, 48);
+}
+
+// An E or FL key of 4 or 8 bytes that records end inside compares as always
+// first greater, like keys of other lengths: behind a CHA key its records
+// must go through the very compares of compare_records alone, not the radix
+// sort of the prefixes.
+TEST_F(DifferentialJobTest, FloatKeysCutByShortRecordsGiveTheSameOutputThroughEitherPath) {
+  std::string input;
+  for (int i = 0; i < 200; ++i) {
+    input += static_cast<char>('a' + (i * 7) % 5);
+    input += static_cast<char>('0' + i % 10);
+    input += "\r\n";
+  }
+  common::testing::write_file(dir.file("in"), input);
+  for (const char* keys : {"SORT(1,1,CHA,A,2,4,E,A)", "SORT(1,1,CHA,A,2,8,FL,A)"}) {
+    const std::string control = work() + keys;
+    Result fast = run_job(control, true, kLaterDos, 20);
+    Result general = run_job(control, false, kLaterDos, 20);
+    ASSERT_EQ(fast.status, 0) << keys;
+    EXPECT_EQ(fast.count, 200u) << keys;
+    EXPECT_TRUE(fast.output == general.output) << keys << ": outputs differ";
+  }
 }
 
 TEST_F(DifferentialJobTest, RandomRecordLevelSortsGiveTheSameRecordsThroughEitherPath) {
