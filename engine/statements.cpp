@@ -62,6 +62,37 @@ bool read_byte_list(Engine& e, uint8_t* list, uint16_t capacity, uint16_t* count
   return e.succeed();
 }
 
+// An OUTR item named by a word of the item table (entry_index): CRLF, RECL,
+// RRN and the others, DUPC with its optional "(n)".
+bool take_outr_word_item(Engine& e, OutrecItem& item) {
+  switch (e.entry_index) {
+    case OUTR_XXXX: return e.fail(STATUS_BAD_OUTREC_ITEM);
+    case OUTR_CRLF:
+      item.kind = OUTREC_LITERAL;
+      item.length = 2;
+      item.literal[0] = '\r';
+      item.literal[1] = '\n';
+      break;
+    case OUTR_RECL: item.kind = OUTREC_RECL; item.length = 2; break;
+    case OUTR_RRN: item.kind = OUTREC_RRN; item.length = 4; break;
+    case OUTR_RBA: item.kind = OUTREC_RBA; item.length = 4; break;
+    case OUTR_BT_R: item.kind = OUTREC_BT_R; item.length = 5; break;
+    case OUTR_HL_R: item.kind = OUTREC_HL_R; item.length = 2; break;
+    case OUTR_ARRN: item.kind = OUTREC_ARRN; item.length = 7; break;
+    case OUTR_DUPC:
+      item.kind = OUTREC_DUPC;
+      item.length = 7;
+      e.group_minimum = 1;
+      if (e.expect_open_paren()) {
+        if (!read_token(e)) return e.fail(STATUS_BAD_OUTREC_ITEM);
+        e.group_minimum = e.variant().earlier() ? e.token_number16() : e.token_number32();  // 0 accepted
+        if (!e.expect_close_paren()) return e.fail(STATUS_BAD_OUTREC_ITEM);
+      }
+      break;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool Engine::run_keyword_handler(uint16_t keyword) {
@@ -270,31 +301,7 @@ bool Engine::handle_outr() {
         return fail(STATUS_BAD_CONSTANT);
       }
     } else if (lookup_in(variant_.tables().outr_items)) {
-      switch (entry_index) {
-        case OUTR_XXXX: return fail(STATUS_BAD_OUTREC_ITEM);
-        case OUTR_CRLF:
-          item.kind = OUTREC_LITERAL;
-          item.length = 2;
-          item.literal[0] = '\r';
-          item.literal[1] = '\n';
-          break;
-        case OUTR_RECL: item.kind = OUTREC_RECL; item.length = 2; break;
-        case OUTR_RRN: item.kind = OUTREC_RRN; item.length = 4; break;
-        case OUTR_RBA: item.kind = OUTREC_RBA; item.length = 4; break;
-        case OUTR_BT_R: item.kind = OUTREC_BT_R; item.length = 5; break;
-        case OUTR_HL_R: item.kind = OUTREC_HL_R; item.length = 2; break;
-        case OUTR_ARRN: item.kind = OUTREC_ARRN; item.length = 7; break;
-        case OUTR_DUPC:
-          item.kind = OUTREC_DUPC;
-          item.length = 7;
-          group_minimum = 1;
-          if (expect_open_paren()) {
-            if (!read_token(*this)) return fail(STATUS_BAD_OUTREC_ITEM);
-            group_minimum = earlier ? token_number16() : token_number32();  // 0 accepted
-            if (!expect_close_paren()) return fail(STATUS_BAD_OUTREC_ITEM);
-          }
-          break;
-      }
+      if (!take_outr_word_item(*this, item)) return false;
     } else {
       // Any other word is a field: its position (not checked), then a length
       // or E for "to the record end".

@@ -79,6 +79,45 @@ bool Engine::check_keyword_conflicts() {
   return succeed();
 }
 
+namespace {
+
+// KEYO: the output record is the record number and every key field. With
+// 20 keys that is one item more than the OUTR table holds, so that case is
+// refused.
+bool output_record_of_keys(Engine& e) {
+  if (e.keys.count + 1 > kMaxOutrecItems) return e.fail(STATUS_TOO_MANY_ENTRIES);
+  e.conflict[FLAG_OUTR] = 1;
+  e.outrec.clear();
+  e.outrec.entries[0].kind = OUTREC_RRN;
+  e.outrec.entries[0].length = 4;
+  for (uint16_t k = 0; k < e.keys.count; ++k) {
+    OutrecItem& item = e.outrec.entries[k + 1];
+    item.kind = OUTREC_FIELD;
+    item.position = e.keys.entries[k].position;
+    item.length = e.keys.entries[k].length;
+  }
+  e.outrec.count = static_cast<uint16_t>(e.keys.count + 1);
+  return true;
+}
+
+// SUM: records with equal sort keys form one duplicate group, summed into its
+// first record.
+bool sum_groups_of_equal_keys(Engine& e) {
+  if (e.given[GIVEN_DUPO] || e.given[GIVEN_DUPE] || e.given[GIVEN_DUPI]) return e.fail(STATUS_INCOMPATIBLE_OPTIONS);
+  if (!e.conflict[FLAG_SORT]) return e.fail(STATUS_SUM_WITHOUT_SORT);
+  e.dup_fields.clear();
+  for (uint16_t k = 0; k < e.keys.count; ++k) {
+    e.dup_fields.entries[k] = DupField{e.keys.entries[k].position, e.keys.entries[k].length};
+  }
+  e.dup_fields.count = e.keys.count;
+  e.given[GIVEN_DUPO] = 1;
+  e.duplicate_filter_active = 1;
+  e.held_buffer_size = 2000;
+  return true;
+}
+
+}  // namespace
+
 bool Engine::validate_statements() {
   if (!check_keyword_conflicts()) return false;
 
@@ -110,37 +149,8 @@ bool Engine::validate_statements() {
   // handler, so a length still 0 here was set by RECO(0): its argument status.
   if (conflict[FLAG_RECO] && fixed_record_length == 0) return fail(argument_status(9));
 
-  if (conflict[FLAG_KEYO]) {
-    // The record number and every key field. With 20 keys that is one item
-    // more than the OUTR table holds, so that case is refused.
-    if (keys.count + 1 > kMaxOutrecItems) return fail(STATUS_TOO_MANY_ENTRIES);
-    conflict[FLAG_OUTR] = 1;
-    outrec.clear();
-    outrec.entries[0].kind = OUTREC_RRN;
-    outrec.entries[0].length = 4;
-    for (uint16_t k = 0; k < keys.count; ++k) {
-      OutrecItem& item = outrec.entries[k + 1];
-      item.kind = OUTREC_FIELD;
-      item.position = keys.entries[k].position;
-      item.length = keys.entries[k].length;
-    }
-    outrec.count = static_cast<uint16_t>(keys.count + 1);
-  }
-
-  if (given[GIVEN_SUM]) {
-    if (given[GIVEN_DUPO] || given[GIVEN_DUPE] || given[GIVEN_DUPI]) return fail(STATUS_INCOMPATIBLE_OPTIONS);
-    if (!conflict[FLAG_SORT]) return fail(STATUS_SUM_WITHOUT_SORT);
-    // Records with equal sort keys form one duplicate group, summed into its
-    // first record.
-    dup_fields.clear();
-    for (uint16_t k = 0; k < keys.count; ++k) {
-      dup_fields.entries[k] = DupField{keys.entries[k].position, keys.entries[k].length};
-    }
-    dup_fields.count = keys.count;
-    given[GIVEN_DUPO] = 1;
-    duplicate_filter_active = 1;
-    held_buffer_size = 2000;
-  }
+  if (conflict[FLAG_KEYO] && !output_record_of_keys(*this)) return false;
+  if (given[GIVEN_SUM] && !sum_groups_of_equal_keys(*this)) return false;
   return succeed();
 }
 

@@ -78,6 +78,33 @@ void put_line_number(Area<3>& to, int number) {
   std::copy_n(digits, to.size(), to.begin());
 }
 
+// The start-up files, family by family: each procedure under each family's
+// extension, with its template lines.
+void fill_startup_file_table(StartupFileTable& t) {
+  struct Family {
+    char kind;
+    std::string_view extension;
+    int procedures;  // KORAXXMH is for DOS only
+  };
+  constexpr std::array<Family, 4> kFamilies{
+      {{KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}}};
+  static_assert(kFamilies.size() == std::tuple_size_v<decltype(t.group_starts)>);
+  std::size_t e = 0;
+  for (std::size_t f = 0; f < kFamilies.size(); ++f) {
+    const Family& family = kFamilies[f];
+    t.group_starts[f] = static_cast<uint16_t>(e + 1);
+    for (int k = 0; k < family.procedures; ++k, ++e) {
+      StartupFileEntry& entry = t.entries[e];
+      const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
+      entry.status = STARTUP_NEW;
+      entry.kind = family.kind;
+      put_line_number(entry.first_line, lines.first);
+      put_line_number(entry.last_line, lines.last);
+      put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
+    }
+  }
+}
+
 }  // namespace
 
 Dravinst::Dravinst() {
@@ -119,29 +146,7 @@ Dravinst::Dravinst() {
   d.command_function = rt::CommandRunFunction;
   d.command_parameter = 0;
 
-  StartupFileTable& t = d.startup_files;
-  struct Family {
-    char kind;
-    std::string_view extension;
-    int procedures;  // KORAXXMH is for DOS only
-  };
-  constexpr std::array<Family, 4> kFamilies{
-      {{KIND_DOS_COPY, ".DOS", 4}, {KIND_DOS_BATCH, ".BAT", 4}, {KIND_OS2_COPY, ".OS2", 3}, {KIND_OS2_COMMAND, ".CMD", 3}}};
-  static_assert(kFamilies.size() == std::tuple_size_v<decltype(t.group_starts)>);
-  std::size_t e = 0;
-  for (std::size_t f = 0; f < kFamilies.size(); ++f) {
-    const Family& family = kFamilies[f];
-    t.group_starts[f] = static_cast<uint16_t>(e + 1);
-    for (int k = 0; k < family.procedures; ++k, ++e) {
-      StartupFileEntry& entry = t.entries[e];
-      const ProcedureLines& lines = kProcedures[static_cast<std::size_t>(k)];
-      entry.status = STARTUP_NEW;
-      entry.kind = family.kind;
-      put_line_number(entry.first_line, lines.first);
-      put_line_number(entry.last_line, lines.last);
-      put_padded(entry.name, std::string(lines.name) + std::string(family.extension));
-    }
-  }
+  fill_startup_file_table(d.startup_files);
   d.startup_template = built_in_template();
   d.files_attached = 'N';
 }

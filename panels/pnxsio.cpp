@@ -98,6 +98,7 @@ class Pnxsio : public rt::Module {
   void paint_texts();
   void paint_fields();
   void apply_field_states();
+  void take_flagged_cursor(const Field& f, int n, bool* became_home);
   void place_initial_cursor();
   void write_whole_image();
   void key_loop();
@@ -278,6 +279,18 @@ void Pnxsio::paint_fields() {
   }
 }
 
+// The first flagged field takes the cursor, and becomes the home field when
+// there is none yet.
+void Pnxsio::take_flagged_cursor(const Field& f, int n, bool* became_home) {
+  call_.no_field_flagged = false;
+  cursor_to_field(n);
+  if (call_.home_field != 0) return;
+  call_.home_field = n;
+  call_.home_row = f.row - 1;
+  call_.home_column = f.column - 1;
+  *became_home = true;
+}
+
 void Pnxsio::apply_field_states() {
   for (std::size_t i = 0; i < call_.fields.size(); ++i) {
     const Field& f = call_.fields[i];
@@ -287,15 +300,8 @@ void Pnxsio::apply_field_states() {
     if (f.state.flag() == FIELD_FLAG_CURSOR || f.state.flag() == FIELD_FLAG_ERROR) {
       f.state.set_flag(0);
       if (call_.no_field_flagged) {
-        call_.no_field_flagged = false;
-        cursor_to_field(n);
+        take_flagged_cursor(f, n, &became_home);
         took_cursor = true;
-        if (call_.home_field == 0) {
-          call_.home_field = n;
-          call_.home_row = f.row - 1;
-          call_.home_column = f.column - 1;
-          became_home = true;
-        }
       }
     }
     if (f.state.attribute_override() != 0)
