@@ -478,7 +478,9 @@ class Engine : public EngineState {
 
   // ----- handle probe and work-file names -----
   bool probe_handles();
-  // Makes up a base name from the clock and creates the probe file under it.
+  // Makes up a base name from the clock and creates the probe file under it;
+  // a taken name waits for the clock's next value, and 100 taken values fail
+  // with 329.
   bool create_probe_file(FileHandle* created);
   void set_work_base_name(uint32_t clock);
   // file_name := work_directory + work_base_name + suffix (0 = no suffix).

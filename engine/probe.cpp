@@ -92,10 +92,11 @@ void Engine::set_work_base_name(uint32_t clock) {
 bool Engine::create_probe_file(FileHandle* created) {
   // A name in use makes the probe wait for the clock's next value, looking
   // again every kProbeWaitMilliseconds rather than spinning. Departure: it
-  // waited without end where the names stay taken (every name of the WORK
-  // directory exists; a clock that does not move); after
-  // kProbeTakenClockValues taken values it fails as a probe file that cannot
-  // be created (329).
+  // waited without end where the names stay taken (each second's name left
+  // by another job); after kProbeTakenClockValues taken clock values, about
+  // as many seconds on a real clock, it fails as a probe file that cannot be
+  // created (329). Only values count, not looks: a clock that never moves
+  // on keeps it waiting.
   uint32_t taken_values = 0;
   uint32_t last_taken = 0;
   for (;;) {
