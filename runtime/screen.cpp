@@ -346,7 +346,6 @@ int rt_screen_block(uint8_t function, std::span<const uint8_t> block, std::span<
 }
 void rt_set_cursor(uint8_t row, uint8_t column) { screen().set_cursor(row, column); }
 void rt_write_at_cursor(uint8_t character) { screen().write_at_cursor(character); }
-void rt_write_text_at_cursor(std::span<const uint8_t> text) { screen().write_text_at_cursor(text); }
 int rt_key_list(uint8_t function, std::span<const uint8_t> list) { return screen().key_list(function, list); }
 KeyRead rt_read_key() { return screen().read_key(); }
 uint8_t rt_key_waiting() { return screen().key_waiting() ? 1 : 0; }

@@ -122,6 +122,9 @@ class ScreenServices {
   int screen_block(uint8_t function, std::span<const uint8_t> block, std::span<const uint8_t> buffer);
   void set_cursor(uint8_t row, uint8_t column);
   void write_at_cursor(uint8_t character);
+  // Text as the console writes it: each character as write_at_cursor does; a
+  // line end (LF) takes the cursor to column 1 of the next row, a carriage
+  // return to column 1 of its row. Past the last row nothing more shows.
   void write_text_at_cursor(std::span<const uint8_t> text);
   int key_list(uint8_t function, std::span<const uint8_t> list);
   KeyRead read_key();
@@ -163,9 +166,9 @@ ScreenServices& screen();
 // (blank screen, cursor at the top left, no key list).
 ScreenServices& use_screen_device(std::unique_ptr<ScreenDevice> device);
 // Ends the process-wide services: the terminal is given back as it was.
+// While the services run, the console's DISPLAY to the standard output goes
+// through their write_text_at_cursor (console.h).
 void end_screen();
-// While the process-wide services run, the console's DISPLAY to the standard
-// output goes through rt_write_text_at_cursor (console.h).
 
 // The services under the names the modules call them by.
 void rt_clear_screen();
@@ -178,10 +181,6 @@ int rt_screen_block(uint8_t function, std::span<const uint8_t> block, std::span<
 // more hides the cursor.
 void rt_set_cursor(uint8_t row, uint8_t column);
 void rt_write_at_cursor(uint8_t character);
-// Text as the console writes it: each character with rt_write_at_cursor; a
-// line end (LF) takes the cursor to column 1 of the next row, a carriage
-// return to column 1 of its row. Past the last row nothing more shows.
-void rt_write_text_at_cursor(std::span<const uint8_t> text);
 // Function 0 registers a key list: a result byte, then entries of a length
 // byte (1 or 2) and the key's sequence, ended by a length byte 0.
 int rt_key_list(uint8_t function, std::span<const uint8_t> list);

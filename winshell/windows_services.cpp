@@ -30,6 +30,14 @@ FileHandle from_system_handle(HANDLE file) {
   return file == INVALID_HANDLE_VALUE ? kBadHandle : static_cast<FileHandle>(reinterpret_cast<intptr_t>(file));
 }
 
+// A file opened for reading and writing with the sharing and attributes of
+// _lcreat, created or not as `disposition` says; _lread, _lwrite and _lclose
+// take its handle as theirs.
+FileHandle open_file(const char* name, DWORD disposition) {
+  return from_system_handle(CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                        nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 }  // namespace
 
 FileHandle WindowsSystemServices::open_read(const char* name, uint16_t share_mode) {
@@ -42,20 +50,9 @@ FileHandle WindowsSystemServices::create(const char* name) {
   return to_handle(_lcreat(name, 0));  // normal attributes
 }
 
-FileHandle WindowsSystemServices::create_exclusive(const char* name) {
-  // The sharing and attributes of _lcreat; an _l* handle is the file's HANDLE,
-  // so _lread, _lwrite and _lclose take this one as theirs.
-  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kBadHandle;
-  return to_handle(static_cast<HFILE>(reinterpret_cast<intptr_t>(file)));
-}
+FileHandle WindowsSystemServices::create_exclusive(const char* name) { return open_file(name, CREATE_NEW); }
 
-FileHandle WindowsSystemServices::open_or_create(const char* name) {
-  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return from_system_handle(file);
-}
+FileHandle WindowsSystemServices::open_or_create(const char* name) { return open_file(name, OPEN_ALWAYS); }
 
 int64_t WindowsSystemServices::read(FileHandle h, void* buffer, uint32_t count) {
   UINT got = _lread(to_file(h), buffer, count);

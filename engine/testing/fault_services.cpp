@@ -56,39 +56,35 @@ void FaultInjectingServices::log(const char* op, const std::string& name) {
   events_.push_back(std::string(op) + " " + (slash == std::string::npos ? name : name.substr(slash + 1)));
 }
 
-FileHandle FaultInjectingServices::open_read(const char* name, uint16_t share_mode) {
-  log("open_read", name);
-  if (should_fail(Op::open_read, name)) return kBadHandle;
+template <class Open>
+FileHandle FaultInjectingServices::open_file(const char* what, Op op, const char* name, Open open) {
+  log(what, name);
+  if (should_fail(op, name)) return kBadHandle;
   if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
-  return track(PosixSystemServices::open_read(name, share_mode), name);
+  return track(open(), name);
+}
+
+FileHandle FaultInjectingServices::open_read(const char* name, uint16_t share_mode) {
+  return open_file("open_read", Op::open_read, name, [&] { return PosixSystemServices::open_read(name, share_mode); });
 }
 
 FileHandle FaultInjectingServices::open_read_write(const char* name) {
-  log("open_read_write", name);
-  if (should_fail(Op::open_read_write, name)) return kBadHandle;
-  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
-  return track(PosixSystemServices::open_read_write(name), name);
+  return open_file("open_read_write", Op::open_read_write, name,
+                   [&] { return PosixSystemServices::open_read_write(name); });
 }
 
 FileHandle FaultInjectingServices::create(const char* name) {
-  log("create", name);
-  if (should_fail(Op::create, name)) return kBadHandle;
-  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
-  return track(PosixSystemServices::create(name), name);
+  return open_file("create", Op::create, name, [&] { return PosixSystemServices::create(name); });
 }
 
 FileHandle FaultInjectingServices::create_exclusive(const char* name) {
-  log("create_exclusive", name);
-  if (should_fail(Op::create_exclusive, name)) return kBadHandle;
-  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
-  return track(PosixSystemServices::create_exclusive(name), name);
+  return open_file("create_exclusive", Op::create_exclusive, name,
+                   [&] { return PosixSystemServices::create_exclusive(name); });
 }
 
 FileHandle FaultInjectingServices::open_or_create(const char* name) {
-  log("open_or_create", name);
-  if (should_fail(Op::open_or_create, name)) return kBadHandle;
-  if (handle_limit_ >= 0 && open_handles() >= handle_limit_) return kBadHandle;
-  return track(PosixSystemServices::open_or_create(name), name);
+  return open_file("open_or_create", Op::open_or_create, name,
+                   [&] { return PosixSystemServices::open_or_create(name); });
 }
 
 int64_t FaultInjectingServices::read(FileHandle h, void* buffer, uint32_t count) {

@@ -145,6 +145,10 @@ class FaultInjectingServices : public PosixSystemServices {
   bool should_fail(Op op, const std::string& name, bool* short_write = nullptr);
   std::string name_of(FileHandle h) const;
   FileHandle track(FileHandle h, const char* name);
+  // Every way of opening a file: logged, failed as told, held to the handle
+  // limit, then opened and tracked.
+  template <class Open>
+  FileHandle open_file(const char* what, Op op, const char* name, Open open);
   void log(const char* op, const std::string& name);
 
   std::vector<Fault> faults_;
